@@ -1,0 +1,39 @@
+#include "client/app/views.h"
+
+namespace lumenfall::app {
+
+using namespace ui;
+
+namespace {
+
+constexpr std::string_view kUseV2RoomLabel = "使用协议 v2 独立房间";
+constexpr std::string_view kBackToRoomProtocolLabel = "切换回旧房间界面";
+
+Node roomPage(ApplicationController& controller) {
+  const bool v2 = controller.protocolV2Chosen();
+  return el("div", {cls("room-page")},
+            {el("div", {cls("page-toolbar")},
+                {el("button", {attr("type", "button"), cls("secondary"), onClick([&controller](const Event&) { controller.toggleMatchInterface(); })},
+                    {text(std::string(v2 ? kBackToRoomProtocolLabel : kUseV2RoomLabel))})})});
+}
+
+std::vector<Node> pageContent(ApplicationController& controller) {
+  switch (controller.activePage()) {
+    case PageId::Room:
+      return {roomPage(controller)};
+    case PageId::Profile:
+      return {profilePage(controller)};
+    default:
+      // Pages still to come show their frame and title only.
+      return {};
+  }
+}
+
+}  // namespace
+
+Node appView(ApplicationController& controller) {
+  if (controller.activePage() == PageId::Home) return homePage(controller);
+  return pageFrame(controller, pageContent(controller));
+}
+
+}  // namespace lumenfall::app

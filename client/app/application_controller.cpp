@@ -1,0 +1,119 @@
+#include "client/app/application_controller.h"
+
+#include "client/app/match_interface.h"
+
+namespace lumenfall::app {
+
+ApplicationController::ApplicationController(platform::Platform& platform)
+    : platform_(platform),
+      protocolV2Chosen_(readProtocolV2Chosen(platform.localStorage)),
+      profile_(loadPlayerProfile(platform.localStorage)),
+      profileEditor_(profile_) {}
+
+void ApplicationController::changed() {
+  if (onChange_) onChange_();
+}
+
+void ApplicationController::navigate(PageId page) {
+  if (activePage_ == page) return;
+  activePage_ = page;
+  changed();
+}
+
+void ApplicationController::leaveRoomSession() {
+  // Leaving forgets the room: the facts mirrored from the session go with it.
+  roomSession_ = {};
+  lastRoomKey_.reset();
+}
+
+void ApplicationController::exit() {
+  leaveRoomSession();
+  activePage_ = PageId::Home;
+  changed();
+  platform::requestClientExit(platform_.hostBridge.get(), [this](platform::ExitRequest outcome, const std::string&) {
+    if (outcome != platform::ExitRequest::Failed) return;
+    exitAlert_ = std::string(kExitFailedAlert);
+    changed();
+  });
+}
+
+void ApplicationController::toggleMatchInterface() {
+  const bool next = !protocolV2Chosen_;
+  if (!writeProtocolV2Chosen(platform_.localStorage, next)) return;
+  protocolV2Chosen_ = next;
+  changed();
+}
+
+bool ApplicationController::saveProfile(const PlayerProfile& profile) {
+  const ProfileForm form{profile.name, std::string(avatarInfo(profile.avatar).id), profile.bio};
+  if (!savePlayerProfile(platform_.localStorage, form)) return false;
+  profile_ = validateProfileForm(form).profile.value_or(profile);
+  changed();
+  return true;
+}
+
+void ApplicationController::editProfileName(std::string name) {
+  profileEditor_.editName(std::move(name));
+  changed();
+}
+
+void ApplicationController::editProfileAvatar(Avatar avatar) {
+  profileEditor_.editAvatar(avatar);
+  changed();
+}
+
+void ApplicationController::editProfileBio(std::string bio) {
+  profileEditor_.editBio(std::move(bio));
+  changed();
+}
+
+void ApplicationController::submitProfileForm() {
+  profileEditor_.submit([this](const PlayerProfile& profile) { return saveProfile(profile); });
+  changed();
+}
+
+void ApplicationController::setPlayerName(std::string name) {
+  if (profile_.name == name) return;
+  profile_.name = std::move(name);
+  profileEditor_.reset(profile_);
+  changed();
+}
+
+bool ApplicationController::connected() const {
+  if (protocolV2Chosen_) return v2Session_.connected;
+  return roomSession_.socketConnected && roomSession_.handshakeComplete;
+}
+
+bool ApplicationController::inMatch() const {
+  return roomSession_.duelProjectionHeld || roomSession_.roomStatus == "playing" || v2Session_.roomStatus == "playing";
+}
+
+std::optional<std::string> ApplicationController::currentRoom() const {
+  if (roomSession_.roomId) return roomSession_.roomId;
+  return v2Session_.roomId;
+}
+
+void ApplicationController::applyRoomSessionFacts(RoomSessionFacts facts) {
+  roomSession_ = std::move(facts);
+  // The unit separator cannot occur in ids or statuses, so the joined key is unambiguous.
+  const std::string key = roomSession_.roomId.value_or("") + '\x1f' + roomSession_.roomStatus.value_or("") + '\x1f' +
+                          roomSession_.duelMatchId.value_or("");
+  if (key != lastRoomKey_) {
+    lastRoomKey_ = key;
+    if (roomSession_.roomId) {
+      if (roomSession_.duelProjectionHeld || roomSession_.roomStatus == "playing") {
+        activePage_ = PageId::GameTable;
+      } else if (roomSession_.roomStatus == "waiting") {
+        activePage_ = PageId::Room;
+      }
+    }
+  }
+  changed();
+}
+
+void ApplicationController::applyV2SessionFacts(V2SessionFacts facts) {
+  v2Session_ = std::move(facts);
+  changed();
+}
+
+}  // namespace lumenfall::app

@@ -1,0 +1,93 @@
+// The one long-lived object of the client application: it owns what every page reads, offers the
+// operations pages may call, and tells the renderer when anything changed.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "client/app/pages.h"
+#include "client/app/player_profile.h"
+#include "client/app/profile_editor.h"
+#include "client/platform/platform.h"
+
+namespace lumenfall::app {
+
+inline constexpr std::string_view kExitFailedAlert = "客户端未能关闭，请使用窗口关闭按钮退出。";
+
+// What the room-protocol session currently reports, as far as the shell needs it.
+struct RoomSessionFacts {
+  bool socketConnected = false;
+  bool handshakeComplete = false;
+  std::optional<std::string> roomId;
+  std::optional<std::string> roomStatus;  // "waiting", "playing", ...
+  bool duelProjectionHeld = false;
+  std::optional<std::string> duelMatchId;
+};
+
+// What the protocol v2 session currently reports, as far as the shell needs it.
+struct V2SessionFacts {
+  bool connected = false;
+  std::optional<std::string> roomId;
+  std::optional<std::string> roomStatus;
+};
+
+class ApplicationController {
+ public:
+  explicit ApplicationController(platform::Platform& platform);
+
+  // Runs after every change a view may show.
+  void setOnChange(std::function<void()> onChange) { onChange_ = std::move(onChange); }
+
+  PageId activePage() const { return activePage_; }
+  void navigate(PageId page);
+  // Leaves the room session, opens home and asks the host to close the program.
+  void exit();
+  const std::optional<std::string>& exitAlert() const { return exitAlert_; }
+
+  bool protocolV2Chosen() const { return protocolV2Chosen_; }
+  // Writes the new choice first; the choice changes only if the write succeeded.
+  void toggleMatchInterface();
+
+  const PlayerProfile& profile() const { return profile_; }
+  const ProfileEditor& profileEditor() const { return profileEditor_; }
+  void editProfileName(std::string name);
+  void editProfileAvatar(Avatar avatar);
+  void editProfileBio(std::string bio);
+  // Writes first; the profile in memory changes only when the write succeeded.
+  bool saveProfile(const PlayerProfile& profile);
+  void submitProfileForm();
+  // Another page changed the player name (typing a nickname before joining a room).
+  void setPlayerName(std::string name);
+
+  // Derived facts shown by the frame and the home page.
+  bool connected() const;
+  bool inMatch() const;
+  std::optional<std::string> currentRoom() const;
+  std::size_t deckCount() const { return deckCount_; }
+  const std::string& playerName() const { return profile_.name; }
+  bool roomProtocolRoomOpen() const { return roomSession_.roomId.has_value(); }
+
+  // The sessions' notifications arrive here; moves the player when the room or match changes.
+  void applyRoomSessionFacts(RoomSessionFacts facts);
+  void applyV2SessionFacts(V2SessionFacts facts);
+
+ private:
+  void changed();
+  void leaveRoomSession();
+
+  platform::Platform& platform_;
+  std::function<void()> onChange_;
+  PageId activePage_ = PageId::Home;
+  std::optional<std::string> exitAlert_;
+  bool protocolV2Chosen_;
+  PlayerProfile profile_;
+  ProfileEditor profileEditor_;
+  RoomSessionFacts roomSession_;
+  V2SessionFacts v2Session_;
+  std::size_t deckCount_ = 0;
+  // Room id, room status and duel match id as last seen: automatic navigation acts on changes only.
+  std::optional<std::string> lastRoomKey_;
+};
+
+}  // namespace lumenfall::app

@@ -1,0 +1,27 @@
+#include "client/inspect/reader.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "client/inspect/json_readers.h"
+
+namespace lumenfall::inspect {
+
+const std::vector<Reader>& allReaders() {
+  // Add a reader here when a new record family gets a reader worth checking from captures.
+  static const std::vector<Reader> readers = {
+      jsonValueReader(),
+  };
+  return readers;
+}
+
+std::optional<std::string> readFileText(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return std::nullopt;
+  std::ostringstream text;
+  text << file.rdbuf();
+  if (file.bad()) return std::nullopt;
+  return text.str();
+}
+
+}  // namespace lumenfall::inspect

@@ -1,0 +1,109 @@
+// The virtual DOM of the client's views.
+//
+// Views are pure functions from state to a tree of Nodes. The renderer serialises the tree once per
+// frame for the browser, where the glue patches the real DOM; events come back by handler id. Native
+// tests read the same trees (roles, accessible names, texts) and fire their handlers directly.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace lumenfall::ui {
+
+// What the browser tells about an event, as much as the views need.
+struct Event {
+  std::string type;
+  std::string value;  // the target's value (inputs, text areas, selects)
+  bool checked = false;
+  std::string key;  // keyboard events
+  bool shiftKey = false;
+  bool ctrlKey = false;
+  bool altKey = false;
+  bool metaKey = false;
+  bool isComposing = false;  // an input method is composing; the value is not final yet
+  double clientX = 0;
+  double clientY = 0;
+};
+
+using Handler = std::function<void(const Event&)>;
+
+struct Listener {
+  std::string event;
+  Handler handler;
+  bool preventDefault = false;          // always prevent the browser's default action
+  std::vector<std::string> preventKeys;  // keydown: prevent the default only for these keys
+};
+
+struct Node {
+  std::string tag;   // empty for a text node
+  std::string text;  // text nodes only
+  std::string key;   // keeps an element's identity (and focus) across renders in a list
+  std::vector<std::pair<std::string, std::string>> attrs;
+  std::optional<std::string> value;  // the live `value` property of form fields
+  std::optional<bool> checked;       // the live `checked` property
+  std::vector<Listener> listeners;
+  std::vector<Node> children;
+
+  bool isText() const { return tag.empty(); }
+  const std::string* attr(std::string_view name) const;
+  const Listener* listener(std::string_view event) const;
+};
+
+// Building blocks for views: el("button", {attr("title", why), disabled(!ok), onClick(...)}, {text("准备开局")}).
+struct Attr {
+  std::string name;
+  std::string value;
+};
+struct Key {
+  std::string value;
+};
+struct Value {
+  std::string value;
+};
+struct Checked {
+  bool value;
+};
+struct On {
+  Listener listener;
+};
+struct Nothing {};
+using Prop = std::variant<Attr, Key, Value, Checked, On, Nothing>;
+
+Node el(std::string tag, std::vector<Prop> props = {}, std::vector<Node> children = {});
+Node text(std::string content);
+
+inline Prop attr(std::string name, std::string value) { return Attr{std::move(name), std::move(value)}; }
+inline Prop cls(std::string names) { return Attr{"class", std::move(names)}; }
+inline Prop id(std::string value) { return Attr{"id", std::move(value)}; }
+inline Prop role(std::string value) { return Attr{"role", std::move(value)}; }
+inline Prop title(std::string value) { return Attr{"title", std::move(value)}; }
+inline Prop ariaLabel(std::string value) { return Attr{"aria-label", std::move(value)}; }
+inline Prop key(std::string value) { return Key{std::move(value)}; }
+inline Prop value(std::string current) { return Value{std::move(current)}; }
+inline Prop checked(bool on) { return Checked{on}; }
+// Boolean attributes are present or absent, never "false".
+inline Prop flag(std::string name, bool on) {
+  return on ? Prop{Attr{std::move(name), ""}} : Prop{Nothing{}};
+}
+inline Prop disabled(bool on) { return flag("disabled", on); }
+inline Prop when(bool condition, Prop prop) { return condition ? std::move(prop) : Prop{Nothing{}}; }
+
+inline Prop on(std::string event, Handler handler) { return On{{std::move(event), std::move(handler)}}; }
+inline Prop onClick(Handler handler) { return on("click", std::move(handler)); }
+inline Prop onInput(Handler handler) { return on("input", std::move(handler)); }
+inline Prop onChange(Handler handler) { return on("change", std::move(handler)); }
+// Forms never navigate: the submit is always handled in the client.
+inline Prop onSubmit(Handler handler) { return On{{"submit", std::move(handler), true, {}}}; }
+inline Prop onKeyDown(Handler handler, std::vector<std::string> preventKeys = {}) {
+  return On{{"keydown", std::move(handler), false, std::move(preventKeys)}};
+}
+
+// Appends children only when present, for optional parts of a view.
+void appendIf(std::vector<Node>& children, std::optional<Node> child);
+
+}  // namespace lumenfall::ui

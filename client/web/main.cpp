@@ -1,0 +1,58 @@
+// Entry points of the WebAssembly client: the glue calls start() once, then feeds frames, UI events
+// and host bridge completions back in. Everything runs on the page's one event thread.
+#include <emscripten/bind.h>
+
+#include <memory>
+
+#include "client/app/application_controller.h"
+#include "client/app/views.h"
+#include "client/platform/web/web_host_bridge.h"
+#include "client/platform/web/web_render_surface.h"
+#include "client/platform/web/web_storage.h"
+#include "client/ui/renderer.h"
+
+namespace {
+
+using namespace lumenfall;
+
+struct WebClient {
+  platform::web::WebStorage localStorage{"local"};
+  platform::web::WebStorage sessionStorage{"session"};
+  platform::Platform platform{localStorage, sessionStorage, platform::web::detectHostBridge()};
+  platform::web::WebRenderSurface surface;
+  app::ApplicationController controller{platform};
+  ui::Renderer renderer{surface, [this] { return app::appView(controller); }};
+};
+
+std::unique_ptr<WebClient>& client() {
+  static std::unique_ptr<WebClient> instance;
+  return instance;
+}
+
+void start() {
+  if (client()) return;
+  client() = std::make_unique<WebClient>();
+  client()->controller.setOnChange([] { client()->renderer.invalidate(); });
+  client()->renderer.frame();
+}
+
+void renderFrame() {
+  if (client()) client()->renderer.frame();
+}
+
+void dispatchUiEvent(int generation, int handlerId, const std::string& eventJson) {
+  if (!client()) return;
+  client()->renderer.dispatch(static_cast<std::uint32_t>(generation), static_cast<std::uint32_t>(handlerId),
+                              ui::parseEvent(eventJson));
+}
+
+}  // namespace
+
+EMSCRIPTEN_BINDINGS(lumenfall_client) {
+  emscripten::function("start", &start);
+  emscripten::function("renderFrame", &renderFrame);
+  emscripten::function("dispatchUiEvent", &dispatchUiEvent);
+  emscripten::function("settleBridgeCall", &platform::web::settleBridgeCall);
+  emscripten::function("deliverHostEvent", &platform::web::deliverHostEvent);
+  emscripten::function("listenRegistered", &platform::web::listenRegistered);
+}

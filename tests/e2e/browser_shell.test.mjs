@@ -1,0 +1,86 @@
+// The built client in an ordinary browser (no desktop host): the home page, each page and back.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { startStaticServer } from './support/static-server.mjs';
+import { launchChromium } from './support/browser.mjs';
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const artifacts = path.join(root, 'build/test-artifacts');
+let server;
+let browser;
+let page;
+const pageErrors = [];
+
+before(async () => {
+  fs.mkdirSync(artifacts, { recursive: true });
+  server = await startStaticServer(path.join(root, 'build/web'));
+  browser = await launchChromium();
+  page = await browser.context.newPage();
+  page.on('pageerror', (error) => pageErrors.push(String(error)));
+  await page.goto(server.url + '/index.html');
+  await page.getByRole('navigation', { name: '首页菜单' }).waitFor();
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+const entries = [
+  ['房间连接', '房间连接'],
+  ['卡组管理', '卡组管理'],
+  ['对局回放', '对局回放'],
+  ['个人信息管理', '个人信息管理'],
+  ['设置', '设置'],
+  ['问题上报', '问题上报'],
+];
+
+test('home page shows the product, the player and the seven entries in order', async () => {
+  assert.equal(await page.title(), 'Lumenfall 桌面牌桌');
+  await assert.doesNotReject(page.getByRole('heading', { name: 'Lumenfall' }).waitFor());
+  const sidebar = page.getByRole('complementary', { name: '玩家与连接状态' });
+  assert.match(await sidebar.innerText(), /玩家/);
+  assert.match(await sidebar.innerText(), /未连接服务器/);
+  assert.match(await sidebar.innerText(), /未加入房间/);
+  const labels = await page.getByRole('navigation', { name: '首页菜单' }).getByRole('button').evaluateAll(
+    (buttons) => buttons.map((button) => button.getAttribute('aria-label')));
+  assert.deepEqual(labels, ['房间连接', '卡组管理', '对局回放', '个人信息管理', '退出', '设置', '问题上报']);
+  await page.screenshot({ path: path.join(artifacts, 'browser-home.png') });
+});
+
+test('each entry opens its page in the frame, and the back button returns home', async () => {
+  for (const [entry, title] of entries) {
+    await page.getByRole('navigation', { name: '首页菜单' }).getByRole('button', { name: entry }).click();
+    await page.getByRole('main', { name: title }).waitFor();
+    assert.equal(await page.getByRole('heading', { level: 1 }).innerText(), title);
+    assert.equal(await page.getByRole('status').first().innerText(), '未连接');
+    await page.getByRole('button', { name: '返回首页' }).click();
+    await page.getByRole('navigation', { name: '首页菜单' }).waitFor();
+  }
+});
+
+test('exit outside the desktop host goes home and shows no alert', async () => {
+  await page.getByRole('navigation', { name: '首页菜单' }).getByRole('button', { name: '设置' }).click();
+  await page.getByRole('button', { name: '退出', exact: true }).click();
+  await page.getByRole('navigation', { name: '首页菜单' }).waitFor();
+  assert.equal(await page.getByRole('alert').count(), 0);
+});
+
+test('a saved profile name appears in the frame and survives a reload', async () => {
+  await page.getByRole('navigation', { name: '首页菜单' }).getByRole('button', { name: '个人信息管理' }).click();
+  const name = page.getByRole('textbox', { name: '昵称' });
+  await name.fill('  星光旅人  ');
+  await page.getByRole('button', { name: '保存到本机' }).click();
+  await page.getByText('已保存到本机。').waitFor();
+  assert.equal(await page.locator('.frame-status .player-name').innerText(), '星光旅人');
+  await page.reload();
+  await page.getByRole('navigation', { name: '首页菜单' }).waitFor();
+  assert.match(await page.getByRole('complementary', { name: '玩家与连接状态' }).innerText(), /星光旅人/);
+});
+
+test('the page raised no uncaught errors', () => {
+  assert.deepEqual(pageErrors, []);
+});
