@@ -1,0 +1,217 @@
+// The application shell as the player meets it: home page, frame, navigation, exit, interface flag.
+#include <gtest/gtest.h>
+
+#include "tests/native/support/app_fixture.h"
+
+namespace lumenfall::app {
+namespace {
+
+using testing::AppFixture;
+using ui::accessibleName;
+using ui::containsText;
+using ui::findAllByRole;
+using ui::findByRole;
+
+std::vector<std::string> menuEntries(const ui::Node& view) {
+  const ui::Node* menu = findByRole(view, "navigation", "首页菜单");
+  std::vector<std::string> names;
+  if (!menu) return names;
+  for (const ui::Node* button : findAllByRole(*menu, "button")) names.push_back(accessibleName(*button));
+  return names;
+}
+
+TEST(ShellTest, HomePageListsTheSevenEntriesInOrderWithTheirDescriptions) {
+  AppFixture app;
+  const ui::Node& home = app.view();
+  EXPECT_EQ(menuEntries(home), (std::vector<std::string>{"房间连接", "卡组管理", "对局回放", "个人信息管理", "退出",
+                                                         "设置", "问题上报"}));
+  EXPECT_TRUE(containsText(home, "连接服务器、创建或加入房间"));
+  EXPECT_TRUE(containsText(home, "提交问题描述和本地诊断日志"));
+  EXPECT_NE(findByRole(home, "heading", "Lumenfall"), nullptr);
+  EXPECT_TRUE(containsText(home, "选择下方入口开始你的对局体验"));
+  // The home page has no frame.
+  EXPECT_EQ(findByRole(home, "button", "返回首页"), nullptr);
+}
+
+TEST(ShellTest, HomeSidebarShowsPlayerConnectionRoomAndDeckCount) {
+  AppFixture app;
+  const ui::Node* sidebar = findByRole(app.view(), "complementary", "玩家与连接状态");
+  ASSERT_NE(sidebar, nullptr);
+  EXPECT_TRUE(containsText(*sidebar, "玩家"));
+  EXPECT_TRUE(containsText(*sidebar, "未连接服务器"));
+  EXPECT_TRUE(containsText(*sidebar, "当前房间未加入房间"));
+  EXPECT_TRUE(containsText(*sidebar, "卡组数量0"));
+  EXPECT_EQ(findByRole(*sidebar, "button", "继续对局"), nullptr);
+
+  app.controller().applyRoomSessionFacts({.socketConnected = true, .handshakeComplete = true,
+                                          .roomId = "room-7f3a", .roomStatus = "playing"});
+  // Room-protocol facts count for the connection only with that interface chosen.
+  app.controller().toggleMatchInterface();
+  app.controller().navigate(PageId::Home);
+  sidebar = findByRole(app.view(), "complementary", "玩家与连接状态");
+  ASSERT_NE(sidebar, nullptr);
+  EXPECT_TRUE(containsText(*sidebar, "已连接服务器"));
+  EXPECT_TRUE(containsText(*sidebar, "当前房间room-7f3a"));
+  const auto roomValues = ui::findAllByText(*sidebar, "room-7f3a");
+  ASSERT_EQ(roomValues.size(), 1u);
+  ASSERT_NE(roomValues[0]->attr("title"), nullptr);
+  EXPECT_EQ(*roomValues[0]->attr("title"), "room-7f3a");
+  const ui::Node* resume = findByRole(*sidebar, "button", "继续对局");
+  ASSERT_NE(resume, nullptr);
+  ui::click(*resume);
+  EXPECT_EQ(app.controller().activePage(), PageId::GameTable);
+}
+
+TEST(ShellTest, EveryEntryOpensItsPageWithTitleAndFrame) {
+  AppFixture app;
+  for (const auto& entry : kHomeEntries) {
+    if (entry.kind != HomeEntry::Kind::Navigate) continue;
+    app.clickButton(entry.label);
+    const ui::Node& page = app.view();
+    const auto& info = pageInfo(entry.target);
+    EXPECT_NE(findByRole(page, "main", info.title), nullptr) << info.title;
+    EXPECT_NE(findByRole(page, "heading", info.title), nullptr) << info.title;
+    EXPECT_NE(findByRole(page, "status", "未连接"), nullptr);
+    EXPECT_NE(findByRole(page, "button", "退出"), nullptr);
+    app.clickButton("返回首页");
+    EXPECT_EQ(app.controller().activePage(), PageId::Home);
+  }
+}
+
+TEST(ShellTest, BackToMatchShowsOnlyInMatchAndNeverOnHomeOrTable) {
+  struct Case {
+    PageId page;
+    bool inMatch;
+    bool shown;
+  };
+  const Case cases[] = {
+      {PageId::DeckBuilder, true, true}, {PageId::Settings, true, true},  {PageId::GameTable, true, false},
+      {PageId::DeckBuilder, false, false}, {PageId::Home, true, false},
+  };
+  for (const auto& c : cases) {
+    AppFixture app;
+    if (c.inMatch) app.controller().applyRoomSessionFacts({.roomId = "r1", .roomStatus = "playing"});
+    app.controller().navigate(c.page);
+    EXPECT_EQ(findByRole(app.view(), "button", "返回对局") != nullptr, c.shown)
+        << pageInfo(c.page).key << " inMatch=" << c.inMatch;
+  }
+  AppFixture app;
+  app.controller().applyRoomSessionFacts({.roomId = "r1", .roomStatus = "playing"});
+  app.controller().navigate(PageId::Replays);
+  app.clickButton("返回对局");
+  EXPECT_EQ(app.controller().activePage(), PageId::GameTable);
+}
+
+TEST(ShellTest, FrameShowsPlayerNameWithHoverTitle) {
+  AppFixture app;
+  app.local.entries["lumenfall.desktop-client.player-profile.v1"] =
+      R"({"schemaVersion":1,"name":"星光旅人","avatar":"star","bio":""})";
+  app.controller().navigate(PageId::Settings);
+  const auto names = ui::findAllByText(app.view(), "星光旅人");
+  ASSERT_EQ(names.size(), 1u);
+  ASSERT_NE(names[0]->attr("title"), nullptr);
+  EXPECT_EQ(*names[0]->attr("title"), "星光旅人");
+}
+
+TEST(ShellTest, ExitWithoutBridgeLeavesGoesHomeAndShowsNoAlert) {
+  AppFixture app;
+  app.controller().applyRoomSessionFacts({.roomId = "r1", .roomStatus = "waiting"});
+  app.controller().navigate(PageId::Settings);
+  app.clickButton("退出");
+  EXPECT_EQ(app.controller().activePage(), PageId::Home);
+  EXPECT_EQ(app.controller().currentRoom(), std::nullopt);
+  EXPECT_TRUE(findAllByRole(app.view(), "alert").empty());
+}
+
+TEST(ShellTest, ExitAsksTheHostAndShowsTheAlertOnlyWhenTheCommandFails) {
+  AppFixture app(/*withBridge=*/true);
+  app.clickButton("退出");
+  ASSERT_EQ(app.bridge->invoked, std::vector<std::string>{"exit_client"});
+  EXPECT_TRUE(app.bridge->pending.front().args.is_object());
+  EXPECT_TRUE(app.bridge->pending.front().args.empty());
+  app.bridge->answerNext({.ok = true, .value = nullptr});
+  EXPECT_TRUE(findAllByRole(app.view(), "alert").empty());
+
+  app.controller().navigate(PageId::Profile);
+  app.clickButton("退出");
+  app.bridge->answerNext({.ok = false, .error = "window is gone"});
+  EXPECT_EQ(app.controller().activePage(), PageId::Home);
+  const auto alerts = findAllByRole(app.view(), "alert");
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(ui::textContent(*alerts[0]), "客户端未能关闭，请使用窗口关闭按钮退出。");
+  // Nothing clears it: it stays on other pages too.
+  app.controller().navigate(PageId::Settings);
+  EXPECT_EQ(findAllByRole(app.view(), "alert").size(), 1u);
+}
+
+TEST(ShellTest, RoomPageToggleFollowsTheStoredInterfaceFlag) {
+  struct Case {
+    std::optional<std::string> stored;
+    bool failReads;
+    const char* label;
+  };
+  const Case cases[] = {
+      {std::nullopt, false, "切换回旧房间界面"},
+      {"enabled", false, "切换回旧房间界面"},
+      {"anything", false, "切换回旧房间界面"},
+      {"disabled", false, "使用协议 v2 独立房间"},
+      {"disabled", true, "切换回旧房间界面"},
+  };
+  for (const auto& c : cases) {
+    AppFixture app;
+    if (c.stored) app.local.entries["lumenfall.desktop-client.protocol-v2-ui"] = *c.stored;
+    app.local.failReads = c.failReads;
+    app.controller().navigate(PageId::Room);
+    EXPECT_NE(findByRole(app.view(), "button", c.label), nullptr) << c.stored.value_or("(none)");
+  }
+}
+
+TEST(ShellTest, TogglingTheInterfaceWritesFirstAndChangesNothingWhenTheWriteFails) {
+  AppFixture app;
+  app.controller().navigate(PageId::Room);
+  app.clickButton("切换回旧房间界面");
+  EXPECT_FALSE(app.controller().protocolV2Chosen());
+  EXPECT_EQ(app.local.entries.at("lumenfall.desktop-client.protocol-v2-ui"), "disabled");
+  app.clickButton("使用协议 v2 独立房间");
+  EXPECT_EQ(app.local.entries.at("lumenfall.desktop-client.protocol-v2-ui"), "enabled");
+
+  app.local.failWrites = true;
+  app.clickButton("切换回旧房间界面");
+  EXPECT_TRUE(app.controller().protocolV2Chosen());
+  EXPECT_NE(findByRole(app.view(), "button", "切换回旧房间界面"), nullptr);
+}
+
+TEST(ShellTest, AutomaticNavigationFollowsRoomStatusAndMatchChanges) {
+  AppFixture app;
+  ApplicationController& controller = app.controller();
+
+  controller.applyRoomSessionFacts({.roomId = "r1", .roomStatus = "waiting"});
+  EXPECT_EQ(controller.activePage(), PageId::Room) << "joining a waiting room opens the room page";
+
+  controller.navigate(PageId::Settings);
+  controller.applyRoomSessionFacts({.roomId = "r1", .roomStatus = "waiting"});
+  EXPECT_EQ(controller.activePage(), PageId::Settings) << "an unchanged key moves nobody";
+
+  controller.applyRoomSessionFacts({.roomId = "r1", .roomStatus = "playing"});
+  EXPECT_EQ(controller.activePage(), PageId::GameTable);
+
+  controller.navigate(PageId::Home);
+  controller.applyRoomSessionFacts(
+      {.roomId = "r1", .roomStatus = "playing", .duelProjectionHeld = true, .duelMatchId = "m1"});
+  EXPECT_EQ(controller.activePage(), PageId::GameTable) << "a new match id opens the table again";
+
+  controller.navigate(PageId::Home);
+  controller.applyRoomSessionFacts({.roomId = "r1", .roomStatus = "finished", .duelProjectionHeld = true,
+                                    .duelMatchId = "m1"});
+  EXPECT_EQ(controller.activePage(), PageId::GameTable) << "a held duel projection means the table";
+
+  controller.applyRoomSessionFacts({.roomId = "r1", .roomStatus = "finished"});
+  EXPECT_EQ(controller.activePage(), PageId::GameTable) << "the end of a match does not leave the table";
+
+  controller.navigate(PageId::Home);
+  controller.applyRoomSessionFacts({});
+  EXPECT_EQ(controller.activePage(), PageId::Home) << "without a room id nothing moves";
+}
+
+}  // namespace
+}  // namespace lumenfall::app

@@ -1,0 +1,43 @@
+// A client application with fake storage and bridge, read through its view tree as a player would.
+#pragma once
+
+#include <memory>
+
+#include "client/app/application_controller.h"
+#include "client/app/views.h"
+#include "client/platform/fake/fake_host_bridge.h"
+#include "client/platform/fake/memory_storage.h"
+#include "client/ui/query.h"
+
+namespace lumenfall::testing {
+
+struct AppFixture {
+  explicit AppFixture(bool withBridge = false)
+      : bridge(withBridge ? std::make_shared<platform::FakeHostBridge>() : nullptr) {}
+
+  app::ApplicationController& controller() {
+    if (!controller_) controller_ = std::make_unique<app::ApplicationController>(platform);
+    return *controller_;
+  }
+
+  // The tree a render would show now. Handlers in it refer to the controller, so fire them before the
+  // next call.
+  const ui::Node& view() {
+    tree_ = app::appView(controller());
+    return tree_;
+  }
+
+  // Finds a control in the current view and clicks it; fails the test when it is missing.
+  void clickButton(std::string_view name);
+
+  platform::MemoryStorage local;
+  platform::MemoryStorage session;
+  std::shared_ptr<platform::FakeHostBridge> bridge;
+  platform::Platform platform{local, session, bridge};
+
+ private:
+  std::unique_ptr<app::ApplicationController> controller_;
+  ui::Node tree_;
+};
+
+}  // namespace lumenfall::testing
