@@ -2,9 +2,13 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "client/platform/host_bridge.h"
+#include "client/platform/http.h"
+#include "client/platform/random_source.h"
 #include "client/platform/storage.h"
+#include "client/platform/timers.h"
 
 namespace lumenfall::platform {
 
@@ -13,6 +17,11 @@ struct Platform {
   Storage& sessionStorage;
   // Null when the client runs outside the desktop host (an ordinary browser). Evaluated once at start.
   std::shared_ptr<HostBridge> hostBridge;
+  Timers& timers;
+  HttpClient& http;
+  RandomSource& random;
+  // The origin the client application was loaded from ("lumenfall://app", "http://127.0.0.1:8080").
+  std::string locationOrigin;
 };
 
 }  // namespace lumenfall::platform

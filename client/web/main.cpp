@@ -6,9 +6,13 @@
 
 #include "client/app/application_controller.h"
 #include "client/app/views.h"
+#include "client/platform/web/glue.h"
 #include "client/platform/web/web_host_bridge.h"
+#include "client/platform/web/web_http.h"
+#include "client/platform/web/web_random.h"
 #include "client/platform/web/web_render_surface.h"
 #include "client/platform/web/web_storage.h"
+#include "client/platform/web/web_timers.h"
 #include "client/ui/renderer.h"
 
 namespace {
@@ -18,7 +22,16 @@ using namespace lumenfall;
 struct WebClient {
   platform::web::WebStorage localStorage{"local"};
   platform::web::WebStorage sessionStorage{"session"};
-  platform::Platform platform{localStorage, sessionStorage, platform::web::detectHostBridge()};
+  platform::web::WebTimers timers;
+  platform::web::WebHttp http;
+  platform::web::WebRandom random;
+  platform::Platform platform{localStorage,
+                              sessionStorage,
+                              platform::web::detectHostBridge(),
+                              timers,
+                              http,
+                              random,
+                              platform::web::glue().call<std::string>("locationOrigin")};
   platform::web::WebRenderSurface surface;
   app::ApplicationController controller{platform};
   ui::Renderer renderer{surface, [this] { return app::appView(controller); }};
@@ -55,4 +68,6 @@ EMSCRIPTEN_BINDINGS(lumenfall_client) {
   emscripten::function("settleBridgeCall", &platform::web::settleBridgeCall);
   emscripten::function("deliverHostEvent", &platform::web::deliverHostEvent);
   emscripten::function("listenRegistered", &platform::web::listenRegistered);
+  emscripten::function("fireTimer", &platform::web::WebTimers::fire);
+  emscripten::function("settleFetch", &platform::web::WebHttp::settle);
 }

@@ -91,6 +91,29 @@ const unlisteners = new Map();
 const storageArea = (area) => (area === 'session' ? window.sessionStorage : window.localStorage);
 
 const lumenfallGlue = {
+  now: () => Date.now(),
+  setTimer: (token, delay) => window.setTimeout(() => client.fireTimer(token), delay),
+  clearTimer: (handle) => window.clearTimeout(handle),
+  locationOrigin: () => window.location.origin,
+  random: () => Math.random(),
+  randomUuid() {
+    if (crypto.randomUUID) return crypto.randomUUID();
+    const b = crypto.getRandomValues(new Uint8Array(16));
+    b[6] = (b[6] & 0x0f) | 0x40;
+    b[8] = (b[8] & 0x3f) | 0x80;
+    const h = Array.from(b, (x) => x.toString(16).padStart(2, '0')).join('');
+    return `${h.slice(0, 8)}-${h.slice(8, 12)}-${h.slice(12, 16)}-${h.slice(16, 20)}-${h.slice(20)}`;
+  },
+  fetch(token, method, url, headersJson, body) {
+    const init = { method, headers: JSON.parse(headersJson) };
+    if (method !== 'GET' && method !== 'HEAD') init.body = body;
+    window.fetch(url, init).then(
+      (response) => response.text().then(
+        (text) => client.settleFetch(token, true, response.status, text),
+        (error) => client.settleFetch(token, false, 0, String((error && error.message) || error))),
+      (error) => client.settleFetch(token, false, 0, String((error && error.message) || error)),
+    );
+  },
   patch(serialised) {
     const frame = JSON.parse(serialised);
     generation = frame.generation;

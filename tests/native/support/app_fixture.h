@@ -6,7 +6,10 @@
 #include "client/app/application_controller.h"
 #include "client/app/views.h"
 #include "client/platform/fake/fake_host_bridge.h"
+#include "client/platform/fake/manual_timers.h"
 #include "client/platform/fake/memory_storage.h"
+#include "client/platform/fake/scripted_http.h"
+#include "client/platform/fake/seeded_random.h"
 #include "client/ui/query.h"
 
 namespace lumenfall::testing {
@@ -33,7 +36,10 @@ struct AppFixture {
   platform::MemoryStorage local;
   platform::MemoryStorage session;
   std::shared_ptr<platform::FakeHostBridge> bridge;
-  platform::Platform platform{local, session, bridge};
+  platform::ManualTimers timers;
+  platform::ScriptedHttp http;
+  platform::SeededRandom random;
+  platform::Platform platform{local, session, bridge, timers, http, random, "lumenfall://app"};
 
  private:
   std::unique_ptr<app::ApplicationController> controller_;
