@@ -1,0 +1,26 @@
+// The command line of the host.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "host/app/startup_probe.h"
+
+namespace lumenfall::host {
+
+struct LaunchOptions {
+  // --automation: a WebDriver session may drive the window; storage starts empty and is not kept.
+  bool automation = false;
+  // --startup-probe=app|empty: report the time to the first painted page and exit.
+  std::optional<ProbeMode> startupProbe;
+};
+
+// The options, or why the command line was refused.
+std::variant<LaunchOptions, std::string> readLaunchOptions(std::span<const std::string_view> arguments);
+
+inline constexpr std::string_view kUsage = "usage: lumenfall-desktop [--automation] [--startup-probe=app|empty]";
+
+}  // namespace lumenfall::host

@@ -1,0 +1,12 @@
+// The `lmimg` scheme handler: each request gets a thread of its own.
+#pragma once
+
+#include "host/platform/web_host.h"
+
+namespace lumenfall::host::card_images {
+
+// Hands each request with its responder to a newly started detached thread that runs
+// `answerImageRequest`; the handler itself returns at once.
+platform::SchemeHandler imageSchemeHandler();
+
+}  // namespace lumenfall::host::card_images

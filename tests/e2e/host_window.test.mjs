@@ -1,0 +1,174 @@
+// The desktop host's real window, driven through WebKitWebDriver.
+//
+//   xvfb-run -a env WEBKIT_DISABLE_DMABUF_RENDERER=1 node --test tests/e2e/host_window.test.mjs
+//
+// LUMENFALL_DESKTOP may name another build of the host (default build/bin/lumenfall-desktop).
+import assert from 'node:assert/strict';
+import { createHash } from 'node:crypto';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { fileURLToPath } from 'node:url';
+
+import { WebKitDriver } from './support/host-webdriver.mjs';
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const wrapper = path.join(root, 'tests/e2e/support/record-exit.sh');
+const artifacts = path.join(root, 'build/test-artifacts');
+const exitFile = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'lumenfall-host-')), 'exit-status');
+
+let driver;
+let session;
+
+before(async () => {
+  process.env.LUMENFALL_EXIT_FILE = exitFile;
+  driver = await WebKitDriver.start();
+  session = await driver.newSession(wrapper, ['--automation']);
+});
+
+after(async () => {
+  if (session) await session.close().catch(() => {});
+  if (driver) await driver.stop();
+});
+
+const twoAnimationFrames =
+  'return new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => done(true))));';
+
+function directives(policy) {
+  return Object.fromEntries(
+    policy
+      .split(';')
+      .map((directive) => directive.trim().split(/\s+/))
+      .filter((parts) => parts[0])
+      .map(([name, ...sources]) => [name, sources]),
+  );
+}
+
+test('the window shows the client home page from the embedded assets', async () => {
+  // "首页菜单" names the home menu region, so it may be an accessible name rather than visible text.
+  await session.waitFor(`
+    if (!document.body) return false;
+    const text = document.body.textContent;
+    const names = [...document.querySelectorAll('[aria-label]')].map((node) => node.getAttribute('aria-label'));
+    return ['首页菜单', 'Lumenfall'].every((wanted) => text.includes(wanted) || names.includes(wanted));`);
+  const page = await session.execute(
+    `return { url: location.href, title: document.title, lang: document.documentElement.lang,
+              width: innerWidth, height: innerHeight };`,
+  );
+  assert.deepEqual(page, {
+    url: 'lumenfall://app/index.html',
+    title: 'Lumenfall 桌面牌桌',
+    lang: 'zh-CN',
+    width: 1440,
+    height: 900,
+  });
+
+  await session.execute(twoAnimationFrames);
+  const png = await session.screenshotPng();
+  assert.equal(png.subarray(1, 4).toString('latin1'), 'PNG');
+  fs.mkdirSync(artifacts, { recursive: true });
+  fs.writeFileSync(path.join(artifacts, 'host-home.png'), png);
+});
+
+test('only the embedded files are served, each with the page policy', async () => {
+  const answers = await session.execute(`
+    const load = (url) => fetch(url).then(async (response) => ({
+      url,
+      status: response.status,
+      policy: response.headers.get('content-security-policy'),
+      text: await response.text(),
+    }));
+    return Promise.all(['/nope.js', '/assets/other.js', '/index.html'].map(load));`);
+  const [nope, other, index] = answers;
+  assert.equal(nope.status, 404);
+  assert.equal(other.status, 404);
+  assert.equal(index.status, 200);
+
+  const inlineScripts = [...index.text.matchAll(/<script>([\s\S]*?)<\/script>/g)].map((match) => match[1]);
+  assert.equal(inlineScripts.length, 1);
+  const inlineSource = `'sha256-${createHash('sha256').update(inlineScripts[0]).digest('base64')}'`;
+  assert.deepEqual(directives(index.policy), {
+    'default-src': ["'self'"],
+    'base-uri': ["'self'"],
+    'connect-src': ["'self'", 'ipc:', 'http://ipc.localhost', 'http:', 'https:', 'ws:', 'wss:'],
+    'img-src': ["'self'", 'http:', 'https:', 'lmimg:'],
+    'object-src': ["'none'"],
+    'script-src': ["'self'", inlineSource, "'wasm-unsafe-eval'"],
+    'style-src': ["'self'"],
+  });
+  assert.equal(nope.policy, index.policy);
+
+  const assetPaths = [...index.text.matchAll(/(?:src|href)="(\/assets\/[^"]+)"/g)].map((match) => match[1]);
+  assert.equal(assetPaths.length, 2);
+  const assets = await session.execute(
+    `return Promise.all(arguments[0].map((url) => fetch(url).then((response) =>
+       [response.status, response.headers.get('content-security-policy')])));`,
+    [assetPaths],
+  );
+  assert.deepEqual(assets, [
+    [200, index.policy],
+    [200, index.policy],
+  ]);
+});
+
+test('the hashed early script ran and any other inline script is refused', async () => {
+  const outcome = await session.executeAwaiting(`
+    const violation = new Promise((done) =>
+      document.addEventListener('securitypolicyviolation', (event) => done(event.effectiveDirective), { once: true }));
+    const script = document.createElement('script');
+    script.textContent = 'window.__injectedInlineRan = true;';
+    document.head.append(script);
+    const directive = await Promise.race([violation, new Promise((done) => setTimeout(() => done(null), 2000))]);
+    return {
+      directive,
+      injectedRan: window.__injectedInlineRan === true,
+      earlyErrors: Array.isArray(window.__lumenfallEarlyErrors),
+    };`);
+  assert.deepEqual(outcome, { directive: 'script-src-elem', injectedRan: false, earlyErrors: true });
+});
+
+test('the bridge object is frozen, builds scheme addresses, delivers events and rejects unknown commands', async () => {
+  const bridge = await session.executeAwaiting(`
+    const host = window.lumenfallHost;
+    const descriptor = Object.getOwnPropertyDescriptor(window, 'lumenfallHost');
+    // Host events arrive through the bridge's own delivery function, found here by its name's prefix.
+    const deliver = window[Object.getOwnPropertyNames(window).find((name) => name.startsWith('__lumenfallHostEvent_'))];
+    const received = [];
+    const remove = await host.listen('card-images-progress', (record) => received.push(record));
+    deliver('card-images-progress', { total: 2 });
+    deliver('another-event', { total: 3 });
+    remove();
+    deliver('card-images-progress', { total: 4 });
+    const unknown = await host.invoke('no_such_command', {}).then(
+      (value) => ({ resolved: value }),
+      (error) => ({ isError: error instanceof Error, message: error.message }));
+    return {
+      frozen: Object.isFrozen(host),
+      writable: descriptor.writable,
+      configurable: descriptor.configurable,
+      schemeUrl: host.schemeUrl('card/猫 1', 'lmimg'),
+      received,
+      unknown,
+    };`);
+  assert.deepEqual(bridge, {
+    frozen: true,
+    writable: false,
+    configurable: false,
+    schemeUrl: 'lmimg://localhost/card%2F%E7%8C%AB%201',
+    received: [{ event: 'card-images-progress', payload: { total: 2 } }],
+    unknown: { isError: true, message: 'unknown command: no_such_command' },
+  });
+});
+
+test('exit_client answers null and the host exits with code 0', async () => {
+  const answer = await session.execute(`
+    return window.lumenfallHost.invoke('exit_client', {}).then(
+      (value) => ({ resolved: value }), (error) => ({ rejected: error.message }));`);
+  assert.deepEqual(answer, { resolved: null });
+
+  const deadline = Date.now() + 10000;
+  while (!fs.existsSync(exitFile) && Date.now() < deadline) await sleep(50);
+  assert.equal(fs.readFileSync(exitFile, 'utf8').trim(), '0');
+});
