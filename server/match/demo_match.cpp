@@ -1,0 +1,295 @@
+#include "server/match/demo_match.h"
+
+#include <algorithm>
+
+#include "server/catalog/demo_catalog.h"
+#include "server/protocol/error_codes.h"
+
+namespace lumenfall::server {
+namespace {
+
+// A match that nobody finishes still ends, so its event log stays bounded.
+constexpr std::int64_t kTurnLimit = 200;
+constexpr std::int64_t kResourceCap = 10;
+constexpr std::int64_t kPromptDamage = 2;
+constexpr const char* kPromptReason = "trigger-conquer";
+
+// Builds "prefix" + number without the temporary that trips a false overflow warning of GCC 12.
+std::string numbered(std::string_view prefix, std::int64_t number) {
+  std::string out(prefix);
+  out += std::to_string(number);
+  return out;
+}
+
+bool hasOnlyKeys(const Json& object, std::initializer_list<std::string_view> keys) {
+  for (const auto& [key, value] : object.items()) {
+    if (std::find(keys.begin(), keys.end(), key) == keys.end()) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+DemoMatch::DemoMatch(Form form, const std::array<MatchSeat, 2>& seats, std::uint64_t seed) : form_(form) {
+  std::mt19937_64 shuffle(seed);
+  for (std::size_t i = 0; i < 2; ++i) {
+    Player& player = players_[i];
+    player.id = seats[i].playerId;
+    player.name = seats[i].name;
+    for (const auto& entry : seats[i].deck.zone(DeckZone::mainDeck)) {
+      for (std::int64_t copy = 0; copy < entry.quantity && player.library.size() < 200; ++copy) {
+        player.library.push_back(entry.cardId);
+      }
+    }
+    std::shuffle(player.library.begin(), player.library.end(), shuffle);
+    for (const auto& entry : seats[i].deck.zone(DeckZone::runes))
+      player.runeDeck += std::min<std::int64_t>(entry.quantity, 99);
+    const auto& legend = seats[i].deck.zone(DeckZone::legend);
+    player.beaconCardId = legend.empty() ? "practice-beacon" : legend.front().cardId;
+    // The public cards a foundation table shows from the first turn: legend, champion and battlefields.
+    for (DeckZone zone : {DeckZone::legend, DeckZone::champion, DeckZone::battlefields}) {
+      const char* tableZone = zone == DeckZone::legend     ? "legend"
+                              : zone == DeckZone::champion ? "champion"
+                                                           : "battlefield";
+      for (const auto& entry : seats[i].deck.zone(zone)) {
+        player.objects.push_back({numbered("o", ++nextId_), entry.cardId, tableZone});
+      }
+    }
+    for (std::size_t k = 0; k < kOpeningHand; ++k) draw(player);
+  }
+  emit({{"type", "game-started"}, {"playerIds", {players_[0].id, players_[1].id}}});
+  startTurn(0);
+}
+
+std::optional<std::string> DemoMatch::winnerId() const {
+  if (!winner_) return std::nullopt;
+  return players_[*winner_].id;
+}
+
+std::int64_t DemoMatch::costOf(const std::string& cardId) const {
+  const DemoCard* card = DemoCatalog::instance().find(cardId);
+  return card && card->energy ? *card->energy : 1;
+}
+
+std::vector<std::string> DemoMatch::playableInstanceIds(std::size_t index) const {
+  std::vector<std::string> out;
+  if (winner_ || prompt_ || index != active_) return out;
+  for (const auto& card : players_[index].hand) {
+    if (costOf(card.cardId) <= players_[index].resource) out.push_back(card.instanceId);
+  }
+  return out;
+}
+
+CommandOutcome DemoMatch::reject(std::string_view code, std::string message) const {
+  return {false, std::string(code), std::move(message)};
+}
+
+std::optional<std::size_t> DemoMatch::indexOf(const std::string& playerId) const {
+  for (std::size_t i = 0; i < 2; ++i) {
+    if (players_[i].id == playerId) return i;
+  }
+  return std::nullopt;
+}
+
+void DemoMatch::emit(Json event) {
+  Json full = {{"type", event["type"]},
+               {"seq", static_cast<std::int64_t>(events_.size()) + 1},
+               {"turnNumber", std::max<std::int64_t>(turnNumber_, 1)},
+               {"activePlayerId", players_[active_].id}};
+  for (auto& [key, value] : event.items()) {
+    if (key != "type") full[key] = value;
+  }
+  events_.push_back(std::move(full));
+}
+
+void DemoMatch::draw(Player& player) {
+  if (player.library.empty()) return;
+  player.hand.push_back({numbered("c", ++nextId_), player.library.back()});
+  player.library.pop_back();
+}
+
+void DemoMatch::startTurn(std::size_t index) {
+  active_ = index;
+  ++turnNumber_;
+  Player& player = players_[index];
+  ++player.turnsTaken;
+  player.resource = std::min(player.turnsTaken, kResourceCap);
+  if (turnNumber_ > 1) draw(player);
+  Json started = {{"type", "turn-started"}, {"playerId", player.id}};
+  started[form_ == Form::syntheticDemo ? "mana" : "energy"] = player.resource;
+  emit(std::move(started));
+  if (turnNumber_ > kTurnLimit) {
+    const auto& a = players_[0];
+    const auto& b = players_[1];
+    const bool firstLeads = form_ == Form::syntheticDemo ? a.life >= b.life : a.score >= b.score;
+    finish(firstLeads ? 0 : 1);
+    return;
+  }
+  const std::int64_t promptNumber = ++nextId_;
+  prompt_ = Prompt{numbered("prompt-", promptNumber), numbered("task-", promptNumber), index, version_};
+  emit({{"type", "prompt-created"},
+        {"promptId", prompt_->id},
+        {"playerId", player.id},
+        {"reason", kPromptReason},
+        {"optional", true}});
+}
+
+void DemoMatch::finish(std::size_t winner) {
+  winner_ = winner;
+  prompt_.reset();
+  emit({{"type", "game-ended"}, {"winnerPlayerId", players_[winner].id}});
+}
+
+void DemoMatch::hurt(std::size_t source, const std::string& sourceCardId, std::int64_t amount) {
+  const std::size_t target = 1 - source;
+  if (form_ == Form::syntheticDemo) {
+    players_[target].life = std::max<std::int64_t>(0, players_[target].life - amount);
+    emit({{"type", "damage-dealt"},
+          {"sourceCardId", sourceCardId},
+          {"sourcePlayerId", players_[source].id},
+          {"targetPlayerId", players_[target].id},
+          {"amount", amount}});
+    if (players_[target].life == 0) finish(source);
+  } else {
+    players_[source].score += amount;
+    emit({{"type", "points-gained"},
+          {"sourceCardId", sourceCardId},
+          {"sourcePlayerId", players_[source].id},
+          {"targetPlayerId", players_[source].id},
+          {"amount", amount}});
+    if (players_[source].score >= kWinningScore) finish(source);
+  }
+}
+
+CommandOutcome DemoMatch::apply(const std::string& playerId, const Json& command) {
+  const auto index = indexOf(playerId);
+  if (!index) return reject(codes::kInvalidCommand, "player is not seated in this match");
+  if (winner_) return reject(codes::kGameEnded, "the match has ended");
+  const auto type = command.find("type");
+  if (type == command.end() || !type->is_string()) return reject(codes::kInvalidCommand, "command needs a type");
+  const std::string kind = type->get<std::string>();
+  // The version moves first so that a prompt opened by this command names the state it appears in.
+  const std::int64_t before = version_++;
+  CommandOutcome outcome;
+  if (kind == "concede") {
+    outcome = hasOnlyKeys(command, {"type"}) ? CommandOutcome{true, {}, {}}
+                                             : reject(codes::kInvalidCommand, "concede takes no fields");
+    if (outcome.applied) finish(1 - *index);
+  } else if (kind == "pass") {
+    outcome = hasOnlyKeys(command, {"type"}) ? pass(*index) : reject(codes::kInvalidCommand, "pass takes no fields");
+  } else if (kind == "play-card") {
+    outcome = playCard(*index, command);
+  } else if (kind == "respond-to-prompt") {
+    outcome = respond(*index, command);
+  } else {
+    outcome = reject(codes::kInvalidCommand, "unknown command type");
+  }
+  if (!outcome.applied) version_ = before;
+  return outcome;
+}
+
+CommandOutcome DemoMatch::pass(std::size_t index) {
+  if (index != active_) return reject(codes::kNotYourTurn, "it is the other player's turn");
+  if (prompt_) return reject(codes::kPromptRequired, "answer the open prompt first");
+  emit({{"type", "turn-passed"}, {"playerId", players_[index].id}});
+  startTurn(1 - index);
+  return {true, {}, {}};
+}
+
+CommandOutcome DemoMatch::playCard(std::size_t index, const Json& command) {
+  if (!hasOnlyKeys(command, {"type", "instanceId", "targets"})) {
+    return reject(codes::kInvalidCommand, "play-card takes instanceId and targets");
+  }
+  const auto instance = command.find("instanceId");
+  if (instance == command.end() || !isBoundedText(*instance, 256)) {
+    return reject(codes::kInvalidCommand, "play-card needs an instanceId");
+  }
+  // Practice cards choose no targets; an empty list is the same as none.
+  if (const auto targets = command.find("targets");
+      targets != command.end() && !(targets->is_array() && targets->empty())) {
+    return reject(codes::kInvalidCommand, "practice cards take no targets");
+  }
+  if (index != active_) return reject(codes::kNotYourTurn, "it is the other player's turn");
+  if (prompt_) return reject(codes::kPromptRequired, "answer the open prompt first");
+  Player& player = players_[index];
+  const std::string instanceId = instance->get<std::string>();
+  const auto card = std::find_if(player.hand.begin(), player.hand.end(),
+                                 [&](const HandCard& c) { return c.instanceId == instanceId; });
+  if (card == player.hand.end()) return reject(codes::kCardNotFound, "that card is not in your hand");
+  const std::int64_t cost = costOf(card->cardId);
+  if (cost > player.resource) return reject(codes::kNotEnoughMana, "not enough resource for that card");
+  player.resource -= cost;
+  const HandCard played = *card;
+  player.hand.erase(card);
+  emit(
+      {{"type", "card-played"}, {"playerId", player.id}, {"instanceId", played.instanceId}, {"cardId", played.cardId}});
+  const DemoCard* info = DemoCatalog::instance().find(played.cardId);
+  const bool unit = info && (info->cardType == "unit" || info->cardType == "champion");
+  if (form_ == Form::foundation) {
+    player.objects.push_back({played.instanceId, played.cardId, unit ? "board" : "discard"});
+    hurt(index, played.cardId, 1);
+  } else {
+    const std::int64_t might = info && info->might ? *info->might : cost + 1;
+    hurt(index, played.cardId, std::max<std::int64_t>(1, might));
+  }
+  return {true, {}, {}};
+}
+
+CommandOutcome DemoMatch::respond(std::size_t index, const Json& command) {
+  if (!hasOnlyKeys(command, {"type", "promptId", "optionId", "stateVersion"})) {
+    return reject(codes::kInvalidCommand, "respond-to-prompt takes promptId, optionId and stateVersion");
+  }
+  const auto promptId = command.find("promptId");
+  const auto optionId = command.find("optionId");
+  if (promptId == command.end() || !isBoundedText(*promptId, 256) || optionId == command.end() ||
+      !isBoundedText(*optionId)) {
+    return reject(codes::kInvalidCommand, "respond-to-prompt needs promptId and optionId");
+  }
+  if (!prompt_ || prompt_->id != promptId->get<std::string>()) {
+    return reject(codes::kPromptNotFound, "no such prompt is open");
+  }
+  if (prompt_->owner != index) return reject(codes::kNotYourTurn, "the prompt belongs to the other player");
+  if (const auto state = command.find("stateVersion"); state != command.end()) {
+    if (!isCount(*state)) return reject(codes::kInvalidCommand, "stateVersion must be a count");
+    if (*safeInteger(*state) != prompt_->stateVersion) return reject(codes::kPromptExpired, "the prompt has changed");
+  }
+  const std::string option = optionId->get<std::string>();
+  if (option != "resolve" && option != "skip") return reject(codes::kInvalidPromptAnswer, "choose resolve or skip");
+  const Prompt answered = *prompt_;
+  prompt_.reset();
+  Player& player = players_[index];
+  emit({{"type", "prompt-answered"}, {"promptId", answered.id}, {"playerId", player.id}, {"optionId", option}});
+  if (option == "resolve") {
+    std::int64_t amount = kPromptDamage;
+    if (form_ == Form::foundation) {
+      const auto units = std::count_if(player.objects.begin(), player.objects.end(),
+                                       [](const TableObject& o) { return o.zone == "board"; });
+      amount = 1 + std::min<std::int64_t>(units, 2);
+    }
+    hurt(index, player.beaconCardId, amount);
+  } else {
+    emit({{"type", "trigger-skipped"}, {"taskId", answered.taskId}, {"sourceCardId", player.beaconCardId}});
+  }
+  return {true, {}, {}};
+}
+
+Json DemoMatch::eventsAfter(std::int64_t afterSeq) const {
+  Json out = Json::array();
+  for (std::size_t i = static_cast<std::size_t>(std::clamp<std::int64_t>(afterSeq, 0, eventSeq())); i < events_.size();
+       ++i) {
+    out.push_back(events_[i]);
+  }
+  return out;
+}
+
+Json DemoMatch::projectionEvents() const {
+  return eventsAfter(std::max<std::int64_t>(0, eventSeq() - static_cast<std::int64_t>(kProjectionEventTail)));
+}
+
+Json DemoMatch::projectionFor(const std::string& viewerId) const {
+  const auto viewer = indexOf(viewerId);
+  const std::size_t seat = viewer.value_or(2);
+  return form_ == Form::syntheticDemo ? syntheticProjection(seat) : foundationProjection(seat);
+}
+
+}  // namespace lumenfall::server

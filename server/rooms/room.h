@@ -1,0 +1,90 @@
+#pragma once
+// One room: its players, versions, room event log, chat and match.
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "server/catalog/demo_catalog.h"
+#include "server/match/demo_match.h"
+#include "server/rooms/room_chat.h"
+
+namespace lumenfall::server {
+
+using ConnectionId = std::uint64_t;
+
+enum class RoomStatus { waiting, playing, ended };
+
+struct RoomPlayer {
+  std::string id;
+  std::string name;
+  std::string resumeToken;
+  bool connected = false;
+  bool ready = false;
+  std::optional<DeckWire> deck;
+  std::optional<ConnectionId> connection;
+};
+
+// What a command id was answered with, so a resend gets the same answer instead of a second execution.
+struct CommandRecord {
+  std::string playerId;
+  std::string command;
+  std::int64_t appliedVersion = 0;
+  std::int64_t eventSeq = 0;
+};
+
+class Room {
+ public:
+  Room(std::string id, std::string rulesetId, std::optional<EventRegion> region, std::size_t chatCapacity,
+       std::size_t eventHistory);
+
+  const std::string& id() const { return id_; }
+  const std::string& rulesetId() const { return rulesetId_; }
+  RoomStatus status() const { return status_; }
+  std::int64_t roomVersion() const { return roomVersion_; }
+  std::int64_t roomEventSeq() const { return roomEventSeq_; }
+  const std::optional<EventRegion>& eventRegion() const { return region_; }
+  const CatalogEdition& edition() const { return DemoCatalog::instance().edition(region_); }
+  bool hasOwnerDeckConfirmations() const;
+
+  std::vector<RoomPlayer>& players() { return players_; }
+  const std::vector<RoomPlayer>& players() const { return players_; }
+  RoomPlayer* player(const std::string& playerId);
+
+  // Every change of the room's state moves its version; most also add a room event.
+  void touch() { ++roomVersion_; }
+  void addEvent(std::string_view type, const std::string& playerId, std::optional<bool> ready = std::nullopt);
+  void addGameStarted();
+  void setStatus(RoomStatus status);
+
+  Json record() const;
+  // Room events after a sequence number, as far back as the log reaches.
+  Json eventsAfter(std::int64_t after) const;
+  Json ownerDeckConfirmation(const RoomPlayer& player) const;
+
+  RoomChat chat;
+  std::unique_ptr<DemoMatch> match;
+  std::unordered_map<std::string, CommandRecord> commands;
+  std::chrono::steady_clock::time_point lastActivity;
+
+ private:
+  void pushEvent(Json event);
+
+  std::string id_;
+  std::string rulesetId_;
+  std::optional<EventRegion> region_;
+  RoomStatus status_ = RoomStatus::waiting;
+  std::int64_t roomVersion_ = 0;
+  std::int64_t roomEventSeq_ = 0;
+  std::size_t eventHistory_;
+  std::vector<RoomPlayer> players_;
+  std::deque<Json> events_;
+};
+
+std::string_view statusName(RoomStatus status);
+
+}  // namespace lumenfall::server

@@ -1,0 +1,96 @@
+#pragma once
+// The room protocol as the service runs it: connections, the handshake, rooms and their players, chat
+// and matches. It sees each connection only through a ClientLink, so it runs without sockets in tests.
+// All calls come from the one event thread of the service.
+#include <chrono>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "server/core/random_source.h"
+#include "server/protocol/client_messages.h"
+#include "server/protocol/server_messages.h"
+#include "server/rooms/room.h"
+
+namespace lumenfall::server {
+
+class ClientLink {
+ public:
+  virtual ~ClientLink() = default;
+  virtual void send(Frame frame) = 0;
+  // Closes the connection once the frames sent before are written.
+  virtual void close() = 0;
+};
+
+struct RoomServiceLimits {
+  std::size_t maxRooms = 1000;
+  std::size_t chatCapacity = 1000;
+  std::size_t roomEventHistory = 512;
+  std::size_t chatBatch = 2000;  // messages per room-chat message, the most a client reads at once
+  std::chrono::seconds idleRoomLifetime{30 * 60};
+};
+
+class RoomService {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  explicit RoomService(RoomServiceLimits limits);
+  ~RoomService();
+
+  ConnectionId connect(std::shared_ptr<ClientLink> link);
+  void receive(ConnectionId connection, std::string_view frame, Clock::time_point now);
+  void disconnect(ConnectionId connection, Clock::time_point now);
+  // Forgets rooms whose players have all been away longer than the idle lifetime.
+  void sweep(Clock::time_point now);
+
+  std::size_t roomCount() const { return rooms_.size(); }
+  std::size_t connectionCount() const { return connections_.size(); }
+
+ private:
+  struct Connection {
+    std::shared_ptr<ClientLink> link;
+    bool greeted = false;
+    std::optional<std::string> roomId;
+    std::optional<std::string> playerId;
+  };
+  struct SeatRef {
+    std::string roomId;
+    std::string playerId;
+  };
+
+  void handle(ConnectionId id, Connection& connection, const ClientMessage& message, Clock::time_point now);
+  void onHello(ConnectionId id, Connection& connection, const HelloMessage& hello);
+  void onCreateRoom(ConnectionId id, Connection& connection, const CreateRoomMessage& create, Clock::time_point now);
+  void onJoinRoom(ConnectionId id, Connection& connection, const JoinRoomMessage& join);
+  void onSubmitDeck(ConnectionId id, Room& room, RoomPlayer& player, const SubmitDeckMessage& submit);
+  void onSetReady(ConnectionId id, Room& room, RoomPlayer& player, const SetReadyMessage& ready);
+  void onSyncEvents(ConnectionId id, Room& room, const SyncEventsMessage& sync);
+  void onChatSend(ConnectionId id, Room& room, RoomPlayer& player, const ChatSendMessage& chat);
+  void onChatSync(ConnectionId id, Room& room, std::int64_t afterChatSeq);
+  void onCommand(ConnectionId id, Room& room, RoomPlayer& player, const CommandMessage& command);
+
+  void send(ConnectionId id, const Json& message);
+  void sendError(ConnectionId id, std::string_view code, std::string_view message,
+                 const std::optional<std::string>& requestId);
+  Room* seatedRoom(const Connection& connection);
+  RoomPlayer* seatedPlayer(const Connection& connection);
+
+  // Sends the room, the room events since `after` (per connection) and, in rooms that confirm decks, each
+  // player's owner deck confirmation.
+  void publishRoom(Room& room, std::int64_t after, std::optional<ConnectionId> fullHistoryFor = std::nullopt);
+  void sendRoomTo(ConnectionId id, Room& room, std::int64_t afterRoomEventSeq);
+  void sendMatchTo(ConnectionId id, Room& room, std::int64_t afterEventSeq);
+  bool maybeStartMatch(Room& room);
+  std::optional<SessionGrant> seat(ConnectionId id, Connection& connection, Room& room, const std::string& name);
+
+  RoomServiceLimits limits_;
+  RandomSource random_;
+  ConnectionId nextConnection_ = 0;
+  std::unordered_map<ConnectionId, Connection> connections_;
+  std::map<std::string, std::unique_ptr<Room>> rooms_;
+  std::unordered_map<std::string, SeatRef> tokens_;
+};
+
+}  // namespace lumenfall::server
