@@ -1,0 +1,182 @@
+#include "client/cards/deck_library.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <unordered_set>
+
+namespace lumenfall::cards {
+namespace {
+
+using core::Json;
+
+std::optional<DeckLibraryEntry> readStoredEntry(const Json& value) {
+  if (!core::isRecord(value)) return std::nullopt;
+  const auto id = value.find("id");
+  const auto name = value.find("name");
+  const auto updatedAt = value.find("updatedAt");
+  if (id == value.end() || !core::isNonEmptyString(*id) || name == value.end() || !core::isNonEmptyString(*name) ||
+      updatedAt == value.end() || !updatedAt->is_string()) {
+    return std::nullopt;
+  }
+  DeckLibraryEntry entry;
+  entry.id = id->get<std::string>();
+  const std::string& storedName = name->get_ref<const std::string&>();
+  // A name that is only white space stays as stored: the player can still see and rename it.
+  const auto cleaned = cleanDeckName(storedName);
+  entry.name = cleaned ? *cleaned : storedName;
+  entry.updatedAt = updatedAt->get<std::string>();
+  if (const auto deck = value.find("deck"); deck != value.end() && core::isRecord(*deck)) {
+    for (const DeckZone zone : kDeckZones) {
+      const auto stored = deck->find(deckZoneName(zone));
+      if (stored != deck->end()) entry.deck.zone(zone) = readStoredZone(*stored);
+    }
+  }
+  return entry;
+}
+
+std::string base36(std::uint64_t value) {
+  static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  std::string out;
+  do {
+    out.insert(out.begin(), kDigits[value % 36]);
+    value /= 36;
+  } while (value > 0);
+  return out;
+}
+
+}  // namespace
+
+DeckLibrary loadDeckLibrary(platform::Storage* storage) {
+  DeckLibrary library;
+  if (!storage) return library;
+  const auto stored = storage->read(kDeckLibraryKey);
+  if (!stored.ok || !stored.value) return library;
+  const Json record = Json::parse(*stored.value, nullptr, false);
+  if (!core::isRecord(record)) return library;
+  const auto version = record.find("schemaVersion");
+  const auto decks = record.find("decks");
+  if (version == record.end() || !core::isSafeInteger(*version) || version->get<double>() != 1 ||
+      decks == record.end() || !decks->is_array()) {
+    return library;
+  }
+  std::unordered_set<std::string> seen;
+  for (const auto& element : *decks) {
+    auto entry = readStoredEntry(element);
+    if (!entry || !seen.insert(entry->id).second) continue;
+    library.decks.push_back(std::move(*entry));
+  }
+  return library;
+}
+
+Json deckLibraryToJson(const DeckLibrary& library) {
+  Json decks = Json::array();
+  for (const auto& entry : library.decks) {
+    decks.push_back(
+        {{"id", entry.id}, {"name", entry.name}, {"updatedAt", entry.updatedAt}, {"deck", deckToJson(entry.deck)}});
+  }
+  return {{"schemaVersion", 1}, {"decks", std::move(decks)}};
+}
+
+std::optional<std::string> saveDeckLibrary(platform::Storage* storage, const DeckLibrary& library) {
+  if (!storage) return std::string(kLibraryNoStorage);
+  const std::string text = deckLibraryToJson(library).dump(-1, ' ', false, Json::error_handler_t::replace);
+  if (!storage->write(kDeckLibraryKey, text)) return std::string(kLibraryWriteFailed);
+  return std::nullopt;
+}
+
+const DeckLibraryEntry* findDeck(const DeckLibrary& library, const std::optional<std::string>& id) {
+  if (!id) return nullptr;
+  for (const auto& entry : library.decks) {
+    if (entry.id == *id) return &entry;
+  }
+  return nullptr;
+}
+
+LibraryEdit createDeck(const DeckLibrary& library, const DeckDraft& draft, std::string newId, double nowMs) {
+  const auto name = cleanDeckName(draft.name);
+  if (!name) return {std::nullopt, std::string(kDeckNameRequired)};
+  DeckLibraryEntry entry{std::move(newId), *name, isoTimeText(nowMs), withSafeQuantities(draft.deck)};
+  DeckLibrary next = library;
+  next.decks.push_back(entry);
+  return {LibraryChange{std::move(entry), std::move(next)}, {}};
+}
+
+LibraryEdit updateDeck(const DeckLibrary& library, std::string_view id, const DeckDraft& draft, double nowMs) {
+  if (!findDeck(library, std::string(id))) return {std::nullopt, std::string(kSelectedDeckMissing)};
+  const auto name = cleanDeckName(draft.name);
+  if (!name) return {std::nullopt, std::string(kDeckNameRequired)};
+  DeckLibraryEntry entry{std::string(id), *name, isoTimeText(nowMs), withSafeQuantities(draft.deck)};
+  DeckLibrary next = library;
+  for (auto& existing : next.decks) {
+    if (existing.id == id) existing = entry;
+  }
+  return {LibraryChange{std::move(entry), std::move(next)}, {}};
+}
+
+DeckLibrary deleteDeck(const DeckLibrary& library, std::string_view id) {
+  DeckLibrary next;
+  next.schemaVersion = library.schemaVersion;
+  for (const auto& entry : library.decks) {
+    if (entry.id != id) next.decks.push_back(entry);
+  }
+  return next;
+}
+
+std::optional<std::string> cleanDeckName(std::string_view typed) {
+  const auto trimmed = core::trimWhiteSpace(typed);
+  if (trimmed.empty()) return std::nullopt;
+  return truncateUtf16(trimmed, kMaxDeckNameLength);
+}
+
+std::string newDeckId(platform::RandomSource& random, double nowMs) {
+  std::string uuid = random.randomUuid();
+  if (!uuid.empty()) return uuid;
+  std::string suffix;
+  double fraction = random.random();
+  for (int i = 0; i < 8 && fraction > 0; ++i) {
+    fraction *= 36;
+    const int digit = static_cast<int>(fraction);
+    suffix += "0123456789abcdefghijklmnopqrstuvwxyz"[digit];
+    fraction -= digit;
+  }
+  return "deck-" + base36(static_cast<std::uint64_t>(std::max(0.0, std::floor(nowMs)))) + "-" + suffix;
+}
+
+std::string isoTimeText(double epochMs) {
+  const auto totalMs = static_cast<std::int64_t>(std::floor(epochMs));
+  std::int64_t days = totalMs >= 0 ? totalMs / 86'400'000 : (totalMs - 86'399'999) / 86'400'000;
+  const std::int64_t msOfDay = totalMs - days * 86'400'000;
+  // Civil date from a day count since 1970-01-01, in the proleptic Gregorian calendar.
+  days += 719'468;
+  const std::int64_t era = (days >= 0 ? days : days - 146'096) / 146'097;
+  const std::int64_t dayOfEra = days - era * 146'097;
+  const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36'524 - dayOfEra / 146'096) / 365;
+  const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const std::int64_t monthIndex = (5 * dayOfYear + 2) / 153;
+  const std::int64_t day = dayOfYear - (153 * monthIndex + 2) / 5 + 1;
+  const std::int64_t month = monthIndex < 10 ? monthIndex + 3 : monthIndex - 9;
+  const std::int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+  char text[96];
+  std::snprintf(text, sizeof text, "%04lld-%02lld-%02lldT%02lld:%02lld:%02lld.%03lldZ", static_cast<long long>(year),
+                static_cast<long long>(month), static_cast<long long>(day), static_cast<long long>(msOfDay / 3'600'000),
+                static_cast<long long>(msOfDay / 60'000 % 60), static_cast<long long>(msOfDay / 1000 % 60),
+                static_cast<long long>(msOfDay % 1000));
+  return text;
+}
+
+std::string truncateUtf16(std::string_view text, std::size_t maxUnits) {
+  std::size_t units = 0;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const std::size_t size = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    const std::size_t width = size == 4 ? 2 : 1;
+    if (units + width > maxUnits) break;
+    units += width;
+    at = std::min(text.size(), at + size);
+  }
+  return std::string(text.substr(0, at));
+}
+
+}  // namespace lumenfall::cards

@@ -1,0 +1,47 @@
+#include "client/cards/server_base_url.h"
+
+#include "client/core/url.h"
+#include "client/core/value_checks.h"
+#include "client/room/room_service_address.h"
+
+namespace lumenfall::cards {
+
+std::optional<std::string> normalizeServerBaseUrl(std::string_view text, std::string_view defaultBase) {
+  std::string_view trimmed = core::trimWhiteSpace(text);
+  if (trimmed.empty()) trimmed = defaultBase;
+  std::string candidate;
+  if (room::startsWithSchemeAndSlashes(trimmed)) {
+    candidate = trimmed;
+  } else {
+    while (!trimmed.empty() && trimmed.front() == '/') trimmed.remove_prefix(1);
+    candidate = "http://" + std::string(trimmed);
+  }
+  auto url = core::parseUrl(candidate);
+  if (!url || (url->scheme != "http" && url->scheme != "https") || url->hostname().empty()) return std::nullopt;
+  url->query.reset();
+  url->fragment.reset();
+  std::string href = url->href();
+  if (!href.empty() && href.back() == '/') href.pop_back();
+  return href;
+}
+
+std::optional<std::string> normalizeServerBaseUrl(std::string_view text) {
+  return normalizeServerBaseUrl(text, room::builtInRoomServiceAddress());
+}
+
+std::string cardImageEndpoint(std::string_view base, std::string_view id) {
+  const auto normalized = normalizeServerBaseUrl(base);
+  if (!normalized || id.empty()) return {};
+  return *normalized + "/api/card-images/" + core::encodeUriComponent(id);
+}
+
+Outcome<std::string> regionQuery(const std::optional<EventRegion>& region) {
+  if (!region) return Outcome<std::string>::success({});
+  if (!isValidEventRegion(*region)) {
+    return Outcome<std::string>::failure(CatalogErrorKind::InvalidRegion, kInvalidRegionMessage);
+  }
+  return Outcome<std::string>::success("?regionCode=" + core::formUrlEncode(region->regionCode) +
+                                       "&eventDate=" + core::formUrlEncode(region->eventDate));
+}
+
+}  // namespace lumenfall::cards

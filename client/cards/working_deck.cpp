@@ -1,0 +1,47 @@
+#include "client/cards/working_deck.h"
+
+namespace lumenfall::cards {
+
+using core::Json;
+
+Deck loadWorkingDeck(platform::Storage* storage) {
+  Deck deck;
+  if (!storage) return deck;
+  const auto stored = storage->read(kWorkingDeckKey);
+  if (!stored.ok || !stored.value) return deck;
+  const Json record = Json::parse(*stored.value, nullptr, false);
+  if (!core::isRecord(record)) return deck;
+  const auto version = record.find("schemaVersion");
+  if (version == record.end() || !core::isSafeInteger(*version)) return deck;
+
+  if (version->get<double>() == 2) {
+    for (const DeckZone zone : kDeckZones) {
+      const auto zoneValue = record.find(deckZoneName(zone));
+      if (zoneValue == record.end() || !isStrictStoredZone(*zoneValue)) return Deck{};
+    }
+    for (const DeckZone zone : kDeckZones) deck.zone(zone) = readStoredZone(*record.find(deckZoneName(zone)));
+  } else if (version->get<double>() == 1) {
+    const auto entries = record.find("entries");
+    if (entries != record.end() && isStrictStoredZone(*entries))
+      deck.zone(DeckZone::MainDeck) = readStoredZone(*entries);
+  }
+  return deck;
+}
+
+bool saveWorkingDeck(platform::Storage* storage, const Deck& deck) {
+  if (!storage) return false;
+  // Zero quantities mean "absent" and are left out: the reader takes a stored zone only when every
+  // quantity in it is at least 1.
+  Deck present;
+  for (std::size_t z = 0; z < kDeckZoneCount; ++z) {
+    for (const auto& [cardId, quantity] : deck.zones[z]) {
+      if (quantity >= 1 && isSafeQuantity(quantity)) present.zones[z].emplace(cardId, quantity);
+    }
+  }
+  Json record = {{"schemaVersion", 2}};
+  const Json zones = deckToJson(present);
+  for (const auto& [zone, cards] : zones.items()) record[zone] = cards;
+  return storage->write(kWorkingDeckKey, record.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+}  // namespace lumenfall::cards
