@@ -1,5 +1,7 @@
 #include "host/app/host_commands.h"
 
+#include "host/card_images/card_image_commands.h"
+
 namespace lumenfall::host {
 namespace {
 
@@ -10,15 +12,28 @@ platform::CommandAnswer exitClient(platform::WebHost& app) {
   return answer;
 }
 
+platform::CommandAnswer answerOf(card_images::CommandOutcome outcome) {
+  if (auto* error = std::get_if<std::string>(&outcome)) return platform::CommandAnswer::failure(std::move(*error));
+  return platform::CommandAnswer::result(std::move(std::get<Json>(outcome)));
+}
+
 }  // namespace
 
 std::vector<Command> hostCommands(CommandContext context) {
+  // Progress comes from prefetch threads; the page is reached only from the UI loop.
+  card_images::ProgressEmitter emitProgress = [&app = context.app](const Json& payload) {
+    app.dispatch([&app, payload] { app.emit(card_images::kProgressEvent, payload); });
+  };
   return {
-      // Still to come with the card image cache and its prefetcher, using context.prefetchControl:
-      //   prefetch_card_images        {items: PrefetchItem[]}  -> null
-      //   cancel_card_image_prefetch  {}                       -> null
-      //   card_image_cache_ids        {}                       -> array of cached image ids
-      // Until then the bridge rejects them as unknown commands.
+      {"prefetch_card_images",
+       [context, emitProgress](const Json& args) {
+         return answerOf(
+             card_images::prefetchCardImages(context.imageCache, context.prefetchControl, emitProgress, args));
+       }},
+      {"cancel_card_image_prefetch",
+       [context](const Json&) { return answerOf(card_images::cancelCardImagePrefetch(context.prefetchControl)); }},
+      {"card_image_cache_ids",
+       [context](const Json&) { return answerOf(card_images::cardImageCacheIds(context.imageCache)); }},
       {"exit_client", [context](const Json&) { return exitClient(context.app); }},
   };
 }

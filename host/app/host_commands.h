@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "host/card_images/card_image_cache.h"
 #include "host/card_images/prefetch_control.h"
 #include "host/platform/web_host.h"
 
@@ -16,6 +17,7 @@ using Json = nlohmann::ordered_json;
 struct CommandContext {
   platform::WebHost& app;
   card_images::PrefetchControl& prefetchControl;
+  const card_images::CardImageCache& imageCache;
 };
 
 // Runs on the bridge's command thread; answers a JSON result or an error text.

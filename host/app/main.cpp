@@ -2,12 +2,14 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
+#include "client/core/allowed_image_origin.h"
 #include "host/app/asset_server.h"
 #include "host/app/command_dispatcher.h"
 #include "host/app/config.h"
@@ -16,6 +18,7 @@
 #include "host/app/host_commands.h"
 #include "host/app/launch_options.h"
 #include "host/app/startup_probe.h"
+#include "host/card_images/card_image_cache.h"
 #include "host/card_images/image_scheme.h"
 #include "host/card_images/prefetch_control.h"
 #include "host/platform/web_host.h"
@@ -63,13 +66,21 @@ int failedToRun(const platform::WebHost::RunFailure& failure) {
 // Every handler is registered before the window opens, so the first page's requests and messages
 // already find theirs.
 int buildAndRun(const LaunchOptions& options, std::chrono::steady_clock::time_point mainStarted) {
-  card_images::PrefetchControl prefetchControl;
+  // Image request threads and the prefetch thread are detached and may still run while the process
+  // exits, so the state they share is never destroyed.
+  auto& prefetchControl = *new card_images::PrefetchControl();
+  const auto& imageCache = *new card_images::CardImageCache(
+      [] {
+        return std::variant<std::filesystem::path, std::string>(
+            platform::applicationDataDirectory(config::kIdentifier));
+      },
+      {.allowedOrigin = std::string(lumenfall::kAllowedImageOrigin)});
   platform::WebHost app;
 
   app.registerScheme(std::string(config::kImageScheme), {.secure = true, .corsEnabled = true},
-                     card_images::imageSchemeHandler());
+                     card_images::imageSchemeHandler(imageCache));
 
-  std::vector<Command> commands = hostCommands({app, prefetchControl});
+  std::vector<Command> commands = hostCommands({app, prefetchControl, imageCache});
   if (options.startupProbe) commands.push_back(probeCommand(*options.startupProbe, mainStarted, app));
   CommandDispatcher dispatcher(std::move(commands));
   dispatcher.attach(app);

@@ -1,7 +1,13 @@
 // Answers one request of the `lmimg` image scheme.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "host/card_images/card_image_cache.h"
 
 namespace lumenfall::host::card_images {
 
@@ -9,9 +15,17 @@ struct ImageResponse {
   int status = 200;
   std::string contentType;
   std::string body;
+  // Beside Content-Type: "no-store", because the disk cache is the only image cache, and an open CORS
+  // origin so canvas drawing of card images is never tainted.
+  std::vector<std::pair<std::string, std::string>> headers{{"cache-control", "no-store"},
+                                                           {"Access-Control-Allow-Origin", "*"}};
 };
 
+// "+" becomes a space and "%XX" that byte; a "%" without two hex digits, or a result that is not UTF-8,
+// fails.
+std::optional<std::string> decodeImageAddressPart(std::string_view text);
+
 // Runs on its own thread per request; may block on disk or network.
-ImageResponse answerImageRequest(const std::string& uri);
+ImageResponse answerImageRequest(const CardImageCache& cache, std::string_view uri);
 
 }  // namespace lumenfall::host::card_images

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -21,9 +22,16 @@ struct PrefetchControl {
   std::mutex mutex;
   std::optional<std::vector<PrefetchItem>> pending;
   bool running = false;
+  // Signalled whenever `running` is cleared, for whoever must wait for the prefetch to end.
+  std::condition_variable stopped;
 
   // Read by the workers between items, so a cancel takes effect without waiting for the lock.
   std::atomic<bool> cancelled{false};
+
+  void waitUntilIdle() {
+    std::unique_lock lock(mutex);
+    stopped.wait(lock, [this] { return !running; });
+  }
 };
 
 }  // namespace lumenfall::host::card_images

@@ -18,12 +18,23 @@ const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..')
 const wrapper = path.join(root, 'tests/e2e/support/record-exit.sh');
 const artifacts = path.join(root, 'build/test-artifacts');
 const exitFile = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'lumenfall-host-')), 'exit-status');
+// The host's per-user data (and with it the card image cache) lives under XDG_DATA_HOME.
+const dataHome = fs.mkdtempSync(path.join(os.tmpdir(), 'lumenfall-data-'));
+const imageCache = path.join(dataHome, 'com.lumenfall.desktop-client', 'card-images');
+// A 1 x 1 PNG.
+const cachedPng = Buffer.from(
+  'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==',
+  'base64',
+);
 
 let driver;
 let session;
 
 before(async () => {
   process.env.LUMENFALL_EXIT_FILE = exitFile;
+  process.env.XDG_DATA_HOME = dataHome;
+  fs.mkdirSync(imageCache, { recursive: true });
+  fs.writeFileSync(path.join(imageCache, 'LF-E2E-001.png'), cachedPng);
   driver = await WebKitDriver.start();
   session = await driver.newSession(wrapper, ['--automation']);
 });
@@ -31,6 +42,7 @@ before(async () => {
 after(async () => {
   if (session) await session.close().catch(() => {});
   if (driver) await driver.stop();
+  fs.rmSync(dataHome, { recursive: true, force: true });
 });
 
 const twoAnimationFrames =
@@ -70,6 +82,24 @@ test('the window shows the client home page from the embedded assets', async () 
   assert.equal(png.subarray(1, 4).toString('latin1'), 'PNG');
   fs.mkdirSync(artifacts, { recursive: true });
   fs.writeFileSync(path.join(artifacts, 'host-home.png'), png);
+});
+
+test('a cached card image loads through the lmimg scheme', async () => {
+  const image = await session.execute(`
+    return new Promise((done) => {
+      const img = document.createElement('img');
+      const finish = (loaded) => {
+        const answer = { loaded, width: img.naturalWidth };
+        img.remove();
+        done(answer);
+      };
+      img.onload = () => finish(true);
+      img.onerror = () => finish(false);
+      img.src = 'lmimg://localhost/LF-E2E-001';
+      document.body.appendChild(img);
+    });`);
+  assert.equal(image.loaded, true);
+  assert.ok(image.width > 0);
 });
 
 test('only the embedded files are served, each with the page policy', async () => {

@@ -1,0 +1,52 @@
+// The per-user disk cache of card images: lookup, download, atomic store.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "host/card_images/image_download.h"
+#include "host/card_images/image_kind.h"
+
+namespace lumenfall::host::card_images {
+
+// The cache directory, or the text "app data directory unavailable: {error}".
+using CacheDirectory = std::variant<std::filesystem::path, std::string>;
+
+struct CachedImage {
+  std::filesystem::path path;
+  ImageKind kind;
+};
+
+struct LoadedImage {
+  std::string bytes;
+  std::string_view mediaType;
+};
+
+// Probes "{id}.png", "{id}.jpg", "{id}.webp", "{id}.avif" in that order; the first regular file wins.
+std::optional<CachedImage> findCachedImage(const std::filesystem::path& directory, std::string_view id);
+
+class CardImageCache {
+ public:
+  // `applicationData` names the per-user application data directory or fails with the platform's text.
+  using DataDirectorySource = std::function<std::variant<std::filesystem::path, std::string>()>;
+
+  CardImageCache(DataDirectorySource applicationData, DownloadPolicy policy);
+
+  const DownloadPolicy& policy() const { return policy_; }
+
+  CacheDirectory cardImagesDir() const;
+
+  // The image from the cache, or downloaded from `source`, checked and stored; or the error text.
+  // All work on one id is serialised, so concurrent requests for it download once.
+  std::variant<LoadedImage, std::string> loadCardImage(const std::filesystem::path& directory, const std::string& id,
+                                                       const std::optional<std::string>& source) const;
+
+ private:
+  DataDirectorySource applicationData_;
+  DownloadPolicy policy_;
+};
+
+}  // namespace lumenfall::host::card_images

@@ -1,0 +1,94 @@
+#include "host/card_images/card_image_commands.h"
+
+#include <set>
+#include <thread>
+
+#include "host/card_images/image_id.h"
+#include "host/card_images/prefetch_batch.h"
+#include "host/card_images/utf8.h"
+
+namespace lumenfall::host::card_images {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::optional<std::string> listedId(const fs::directory_entry& entry) {
+  const std::string name = entry.path().filename().string();
+  if (name.empty() || name.front() == '.' || !isValidUtf8(name)) return std::nullopt;
+  const auto dot = name.rfind('.');
+  if (dot == std::string::npos) return std::nullopt;
+  if (!imageKindOfExtension(std::string_view(name).substr(dot + 1))) return std::nullopt;
+  std::string stem = name.substr(0, dot);
+  if (!isValidImageId(stem)) return std::nullopt;
+  return stem;
+}
+
+std::optional<std::vector<PrefetchItem>> readItems(const Json& args) {
+  const auto items = args.find("items");
+  if (items == args.end() || !items->is_array()) return std::nullopt;
+  std::vector<PrefetchItem> read;
+  for (const Json& item : *items) {
+    if (!item.is_object() || item.size() != 2) return std::nullopt;
+    const auto id = item.find("id");
+    const auto url = item.find("url");
+    if (id == item.end() || url == item.end() || !id->is_string() || !url->is_string()) return std::nullopt;
+    read.push_back({id->get<std::string>(), url->get<std::string>()});
+  }
+  return read;
+}
+
+}  // namespace
+
+CommandOutcome cardImageCacheIds(const CardImageCache& cache) {
+  const CacheDirectory directory = cache.cardImagesDir();
+  if (const auto* error = std::get_if<std::string>(&directory)) return *error;
+  std::set<std::string> ids;
+  std::error_code error;
+  fs::directory_iterator entries(std::get<fs::path>(directory), error);
+  if (error) return Json::array();
+  for (auto it = entries; it != fs::directory_iterator(); it.increment(error)) {
+    if (error) break;
+    if (auto id = listedId(*it)) ids.insert(std::move(*id));
+  }
+  Json answer = Json::array();
+  for (const std::string& id : ids) answer.push_back(id);
+  return answer;
+}
+
+CommandOutcome prefetchCardImages(const CardImageCache& cache, PrefetchControl& control, ProgressEmitter emit,
+                                  const Json& args) {
+  auto items = readItems(args);
+  if (!items) return std::string("items must be an array of {id, url} records");
+  const CacheDirectory directory = cache.cardImagesDir();
+  if (const auto* error = std::get_if<std::string>(&directory)) return *error;
+  {
+    std::lock_guard lock(control.mutex);
+    control.cancelled = false;
+    if (control.running) {
+      control.pending = std::move(*items);
+      return Json(nullptr);
+    }
+    control.running = true;
+  }
+  try {
+    std::thread([&cache, &control, emit = std::move(emit), directory = std::get<fs::path>(directory),
+                 items = std::move(*items)]() mutable {
+      runPrefetch(cache, control, emit, directory, std::move(items));
+    }).detach();
+  } catch (const std::system_error& failure) {
+    std::lock_guard lock(control.mutex);
+    control.running = false;
+    control.stopped.notify_all();
+    return std::string("cannot start prefetch: ") + failure.what();
+  }
+  return Json(nullptr);
+}
+
+CommandOutcome cancelCardImagePrefetch(PrefetchControl& control) {
+  std::lock_guard lock(control.mutex);
+  control.pending.reset();
+  control.cancelled = true;
+  return Json(nullptr);
+}
+
+}  // namespace lumenfall::host::card_images

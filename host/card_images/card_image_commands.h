@@ -1,0 +1,33 @@
+// The card image commands of the bridge, free of any window toolkit.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <variant>
+
+#include <nlohmann/json.hpp>
+
+#include "host/card_images/card_image_cache.h"
+#include "host/card_images/prefetch_control.h"
+
+namespace lumenfall::host::card_images {
+
+using Json = nlohmann::ordered_json;
+using CommandOutcome = std::variant<Json, std::string>;
+
+// Delivers one `card-images-progress` payload to the window; called from prefetch threads.
+using ProgressEmitter = std::function<void(const Json& payload)>;
+
+inline constexpr const char* kProgressEvent = "card-images-progress";
+
+// The sorted, duplicate-free ids that have a cached image file.
+CommandOutcome cardImageCacheIds(const CardImageCache& cache);
+
+// Starts the prefetch thread, or replaces the pending list when one is running. The cache, control and
+// emitter must outlive the prefetch thread.
+CommandOutcome prefetchCardImages(const CardImageCache& cache, PrefetchControl& control, ProgressEmitter emit,
+                                  const Json& args);
+
+CommandOutcome cancelCardImagePrefetch(PrefetchControl& control);
+
+}  // namespace lumenfall::host::card_images

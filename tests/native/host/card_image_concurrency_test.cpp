@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "host/card_images/image_request.h"
+#include "tests/native/host/card_image_fixture.h"
+
+namespace lumenfall::testing {
+namespace {
+
+using host::card_images::ImageResponse;
+
+using CardImageConcurrencyTest = CardImageCacheTest;
+
+// Holds each request until `count` requests are being answered at once (or a generous bound passes,
+// in which case the in-flight maximum shows the failure).
+class Rendezvous {
+ public:
+  explicit Rendezvous(int count) : count_(count) {}
+  void arrive() {
+    std::unique_lock lock(mutex_);
+    ++arrived_;
+    all_.notify_all();
+    all_.wait_for(lock, std::chrono::seconds(20), [this] { return arrived_ >= count_; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable all_;
+  int arrived_ = 0;
+  int count_;
+};
+
+TEST_F(CardImageConcurrencyTest, ManyRequestsForOneUncachedIdDownloadOnce) {
+  // The delay keeps the first download in flight while the others queue on the image's lock.
+  server_.route("/one", {200, "image/png", images::png(), {}, std::chrono::milliseconds(200)});
+  constexpr int kRequests = 8;
+  std::vector<ImageResponse> responses(kRequests);
+  {
+    std::vector<std::jthread> threads;
+    for (int i = 0; i < kRequests; ++i) {
+      threads.emplace_back([&, i] { responses[i] = request("LF01-001", server_.url("/one")); });
+    }
+  }
+  for (const ImageResponse& response : responses) {
+    EXPECT_EQ(response.status, 200) << response.body;
+    EXPECT_EQ(response.body, images::png());
+  }
+  EXPECT_EQ(server_.hits("/one"), 1);
+  EXPECT_EQ(cacheFiles(), std::vector<std::string>{"LF01-001.png"});
+}
+
+TEST_F(CardImageConcurrencyTest, DifferentIdsDownloadInParallel) {
+  Rendezvous rendezvous(2);
+  for (const char* path : {"/a", "/b"}) {
+    server_.handle(path, [&](const std::string&) {
+      rendezvous.arrive();
+      return TestResponse{200, "image/png", images::png(), {}, {}};
+    });
+  }
+  ImageResponse a, b;
+  {
+    std::jthread first([&] { a = request("LF01-001", server_.url("/a")); });
+    std::jthread second([&] { b = request("LF01-002", server_.url("/b")); });
+  }
+  EXPECT_EQ(a.status, 200);
+  EXPECT_EQ(b.status, 200);
+  EXPECT_EQ(server_.mostInFlight(), 2);
+}
+
+}  // namespace
+}  // namespace lumenfall::testing
