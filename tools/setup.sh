@@ -7,7 +7,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 debian_packages=(
   build-essential cmake ninja-build ccache pkg-config git
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver
-  libcurl4-openssl-dev libbrotli-dev nlohmann-json3-dev libboost1.81-dev libssl-dev
+  libcurl4-openssl-dev libbrotli-dev nlohmann-json3-dev libboost1.81-dev libssl-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev clang-format
   emscripten

@@ -1,3 +1,4 @@
+#include "client/app/card_image_panel.h"
 #include "client/app/views.h"
 
 namespace lumenfall::app {
@@ -13,7 +14,9 @@ Node roomPage(ApplicationController& controller) {
   const bool v2 = controller.protocolV2Chosen();
   return el("div", {cls("room-page")},
             {el("div", {cls("page-toolbar")},
-                {el("button", {attr("type", "button"), cls("secondary"), onClick([&controller](const Event&) { controller.toggleMatchInterface(); })},
+                {el("button", {attr("type", "button"), cls("secondary"), onClick([&controller](const Event&) {
+                                 controller.toggleMatchInterface();
+                               })},
                     {text(std::string(v2 ? kBackToRoomProtocolLabel : kUseV2RoomLabel))})})});
 }
 
@@ -23,6 +26,10 @@ std::vector<Node> pageContent(ApplicationController& controller) {
       return {roomPage(controller)};
     case PageId::Profile:
       return {profilePage(controller)};
+    case PageId::Settings:
+      return {cardImagePanel(
+          controller.imagePrefetch(), [&controller] { controller.pauseImagePrefetch(); },
+          [&controller] { controller.resumeImagePrefetch(); })};
     default:
       // Pages still to come show their frame and title only.
       return {};

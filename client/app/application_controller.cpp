@@ -1,6 +1,8 @@
 #include "client/app/application_controller.h"
 
 #include "client/app/match_interface.h"
+#include "client/cards/deck_library.h"
+#include "client/room/room_service_address.h"
 
 namespace lumenfall::app {
 
@@ -8,7 +10,43 @@ ApplicationController::ApplicationController(platform::Platform& platform)
     : platform_(platform),
       protocolV2Chosen_(readProtocolV2Chosen(platform.localStorage)),
       profile_(loadPlayerProfile(platform.localStorage)),
-      profileEditor_(profile_) {}
+      profileEditor_(profile_),
+      roomServiceHttpBase_(room::roomServiceHttpBase(platform.locationOrigin)),
+      uiPreferences_(loadUiPreferences(&platform.localStorage)),
+      catalogClient_(platform.http, platform.timers) {
+  // Every persisted record is read once, here; the catalogue for the deck pages starts loading at once
+  // and, once loaded, feeds the card image prefetch.
+  deckService_ = std::make_unique<cards::DeckService>(
+      &platform.localStorage, platform.timers, catalogClient_,
+      cards::DeckServiceOptions{catalogServer(uiPreferences_, roomServiceHttpBase_)});
+  deckLibrary_ = cards::restoreDeckLibraryPanel(cards::loadDeckLibrary(&platform.localStorage), uiPreferences_,
+                                                deckService_->deck());
+  imagePrefetch_ = std::make_unique<cards::CardImagePrefetchController>(
+      platform.hostBridge.get(), std::vector<cards::PrefetchItem>{}, [this] { changed(); });
+  deckService_->setOnChange([this] { deckServiceChanged(); });
+  deckServiceChanged();
+}
+
+ApplicationController::~ApplicationController() = default;
+
+void ApplicationController::deckServiceChanged() {
+  const cards::CatalogPtr& catalog = deckService_->catalog();
+  if (catalog && catalog != prefetchedCatalog_) {
+    prefetchedCatalog_ = catalog;
+    imagePrefetch_->setItems(cards::prefetchItemsFromCatalog(&catalog->cards));
+  }
+  changed();
+}
+
+void ApplicationController::pauseImagePrefetch() {
+  imagePrefetch_->pause();
+  changed();
+}
+
+void ApplicationController::resumeImagePrefetch() {
+  imagePrefetch_->resume();
+  changed();
+}
 
 void ApplicationController::changed() {
   if (onChange_) onChange_();

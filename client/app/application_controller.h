@@ -6,9 +6,16 @@
 #include <optional>
 #include <string>
 
+#include <memory>
+
 #include "client/app/pages.h"
 #include "client/app/player_profile.h"
 #include "client/app/profile_editor.h"
+#include "client/app/ui_preferences.h"
+#include "client/cards/card_catalog_client.h"
+#include "client/cards/deck_library_actions.h"
+#include "client/cards/deck_service.h"
+#include "client/cards/image_prefetch.h"
 #include "client/platform/platform.h"
 
 namespace lumenfall::app {
@@ -35,6 +42,9 @@ struct V2SessionFacts {
 class ApplicationController {
  public:
   explicit ApplicationController(platform::Platform& platform);
+  ~ApplicationController();
+  ApplicationController(const ApplicationController&) = delete;
+  ApplicationController& operator=(const ApplicationController&) = delete;
 
   // Runs after every change a view may show.
   void setOnChange(std::function<void()> onChange) { onChange_ = std::move(onChange); }
@@ -64,9 +74,19 @@ class ApplicationController {
   bool connected() const;
   bool inMatch() const;
   std::optional<std::string> currentRoom() const;
-  std::size_t deckCount() const { return deckCount_; }
+  std::size_t deckCount() const { return deckLibrary_.library.decks.size(); }
   const std::string& playerName() const { return profile_.name; }
   bool roomProtocolRoomOpen() const { return roomSession_.roomId.has_value(); }
+
+  // The room service's HTTP base address for this run (catalogue and /api requests by default).
+  const std::string& roomServiceHttpBase() const { return roomServiceHttpBase_; }
+  const UiPreferences& uiPreferences() const { return uiPreferences_; }
+  cards::DeckService& deckService() { return *deckService_; }
+  const cards::DeckService& deckService() const { return *deckService_; }
+  const cards::DeckLibraryPanel& deckLibrary() const { return deckLibrary_; }
+  const cards::CardImagePrefetchController& imagePrefetch() const { return *imagePrefetch_; }
+  void pauseImagePrefetch();
+  void resumeImagePrefetch();
 
   // The sessions' notifications arrive here; moves the player when the room or match changes.
   void applyRoomSessionFacts(RoomSessionFacts facts);
@@ -75,6 +95,7 @@ class ApplicationController {
  private:
   void changed();
   void leaveRoomSession();
+  void deckServiceChanged();
 
   platform::Platform& platform_;
   std::function<void()> onChange_;
@@ -85,7 +106,14 @@ class ApplicationController {
   ProfileEditor profileEditor_;
   RoomSessionFacts roomSession_;
   V2SessionFacts v2Session_;
-  std::size_t deckCount_ = 0;
+  std::string roomServiceHttpBase_;
+  UiPreferences uiPreferences_;
+  cards::CardCatalogClient catalogClient_;
+  std::unique_ptr<cards::DeckService> deckService_;
+  cards::DeckLibraryPanel deckLibrary_;
+  std::unique_ptr<cards::CardImagePrefetchController> imagePrefetch_;
+  // The catalogue the image prefetch was last given, so a reload of the same one starts nothing new.
+  cards::CatalogPtr prefetchedCatalog_;
   // Room id, room status and duel match id as last seen: automatic navigation acts on changes only.
   std::optional<std::string> lastRoomKey_;
 };

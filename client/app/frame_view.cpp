@@ -19,15 +19,20 @@ Node pageFrame(ApplicationController& controller, std::vector<Node> content) {
 
   std::vector<Node> status;
   if (showBackToMatch) {
-    status.push_back(el("button", {attr("type", "button"), cls("accent"), onClick([&controller](const Event&) { controller.navigate(PageId::GameTable); })},
+    status.push_back(el("button", {attr("type", "button"), cls("accent"), onClick([&controller](const Event&) {
+                                     controller.navigate(PageId::GameTable);
+                                   })},
                         {text("返回对局")}));
   }
   const bool connected = controller.connected();
-  status.push_back(el("span", {role("status"), attr("aria-live", "polite"), cls(connected ? "connection online" : "connection offline")},
-                      {text(connected ? "已连接" : "未连接")}));
+  status.push_back(
+      el("span",
+         {role("status"), attr("aria-live", "polite"), cls(connected ? "connection online" : "connection offline")},
+         {text(connected ? "已连接" : "未连接")}));
   status.push_back(el("span", {cls("player-name"), title(controller.playerName())}, {text(controller.playerName())}));
-  status.push_back(el("button", {attr("type", "button"), cls("secondary"), onClick([&controller](const Event&) { controller.exit(); })},
-                      {text("退出")}));
+  status.push_back(el(
+      "button", {attr("type", "button"), cls("secondary"), onClick([&controller](const Event&) { controller.exit(); })},
+      {text("退出")}));
 
   std::vector<Node> main;
   appendIf(main, exitAlert(controller));
@@ -35,7 +40,9 @@ Node pageFrame(ApplicationController& controller, std::vector<Node> content) {
 
   return el("div", {cls("frame"), attr("data-page", std::string(page.key))},
             {el("header", {cls("frame-header")},
-                {el("button", {attr("type", "button"), cls("back"), onClick([&controller](const Event&) { controller.navigate(PageId::Home); })},
+                {el("button", {attr("type", "button"), cls("back"), onClick([&controller](const Event&) {
+                                 controller.navigate(PageId::Home);
+                               })},
                     {text("返回首页")}),
                  el("h1", {cls("frame-title")}, {text(std::string(page.title))}),
                  el("div", {cls("frame-status")}, std::move(status))}),

@@ -54,8 +54,10 @@ Node avatarPictogram(Avatar avatar) {
       path = "M5 19 C5 9 11 4 20 4 C20 13 15 19 5 19 Z M5 19 L14 10";
       break;
   }
-  return el("svg", {cls("avatar-pictogram"), attr("viewBox", "0 0 24 24"), attr("aria-hidden", "true"), attr("focusable", "false")},
-            {el("path", {attr("d", path)})});
+  return el(
+      "svg",
+      {cls("avatar-pictogram"), attr("viewBox", "0 0 24 24"), attr("aria-hidden", "true"), attr("focusable", "false")},
+      {el("path", {attr("d", path)})});
 }
 
 Node profilePage(ApplicationController& controller) {
@@ -67,10 +69,12 @@ Node profilePage(ApplicationController& controller) {
   std::vector<Node> avatarButtons;
   for (const auto& info : kAvatars) {
     const bool chosen = form.avatar == info.id;
-    avatarButtons.push_back(el("button", {key(std::string(info.id)), attr("type", "button"), cls(chosen ? "avatar-choice chosen" : "avatar-choice"),
-                                          attr("aria-pressed", chosen ? "true" : "false"),
-                                          onClick([&controller, avatar = info.avatar](const Event&) { controller.editProfileAvatar(avatar); })},
-                               {avatarPictogram(info.avatar), el("span", {}, {text(std::string(info.label))})}));
+    avatarButtons.push_back(
+        el("button",
+           {key(std::string(info.id)), attr("type", "button"), cls(chosen ? "avatar-choice chosen" : "avatar-choice"),
+            attr("aria-pressed", chosen ? "true" : "false"),
+            onClick([&controller, avatar = info.avatar](const Event&) { controller.editProfileAvatar(avatar); })},
+           {avatarPictogram(info.avatar), el("span", {}, {text(std::string(info.label))})}));
   }
 
   std::vector<Node> formChildren{
@@ -88,20 +92,24 @@ Node profilePage(ApplicationController& controller) {
           el("p", {cls("help")}, {text("从四个预设图案中选一个（" + avatarLabels() + "）。")})}),
       el("div", {cls("field")},
          {el("label", {attr("for", "profile-bio")}, {text("个人简介")}),
-          el("textarea", {id("profile-bio"), attr("rows", "3"), attr("aria-describedby", "profile-bio-help"), value(form.bio),
-                          onInput([&controller](const Event& event) { controller.editProfileBio(event.value); })}),
-          el("p", {cls("help"), id("profile-bio-help")}, {text("最多 160 个字（当前 " + std::to_string(bioCount) + "）。")}),
+          el("textarea",
+             {id("profile-bio"), attr("rows", "3"), attr("aria-describedby", "profile-bio-help"), value(form.bio),
+              onInput([&controller](const Event& event) { controller.editProfileBio(event.value); })}),
+          el("p", {cls("help"), id("profile-bio-help")},
+             {text("最多 160 个字（当前 " + std::to_string(bioCount) + "）。")}),
           fieldError(editor.bioError(), "profile-bio")}),
       el("div", {cls("form-actions")},
          {el("button", {attr("type", "submit"), cls("primary")}, {text("保存到本机")}),
-          el("p", {role("status"), attr("aria-live", "polite"), cls("save-status")}, {text(statusText(editor.status()))})}),
+          el("p", {role("status"), attr("aria-live", "polite"), cls("save-status")},
+             {text(statusText(editor.status()))})}),
   };
 
   std::vector<Node> children{
       el("h2", {}, {text("个人信息")}),
       el("p", {cls("lead")}, {text("这些资料只保存在本机（这台电脑的浏览器存储里），没有账号后端，也不会上传。")}),
-      el("form", {cls("profile-form"), ariaLabel("个人信息"), attr("novalidate", ""),
-                  onSubmit([&controller](const Event&) { controller.submitProfileForm(); })},
+      el("form",
+         {cls("profile-form"), ariaLabel("个人信息"), attr("novalidate", ""),
+          onSubmit([&controller](const Event&) { controller.submitProfileForm(); })},
          std::move(formChildren)),
   };
   if (controller.roomProtocolRoomOpen()) {

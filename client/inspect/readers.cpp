@@ -3,7 +3,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "client/inspect/catalog_readers.h"
+#include "client/inspect/duel_readers.h"
 #include "client/inspect/json_readers.h"
+#include "client/inspect/room_readers.h"
 
 namespace lumenfall::inspect {
 
@@ -11,6 +14,15 @@ const std::vector<Reader>& allReaders() {
   // Add a reader here when a new record family gets a reader worth checking from captures.
   static const std::vector<Reader> readers = {
       jsonValueReader(),
+      catalogReader(),
+      deckValidationReader(),
+      duelProjectionReader(),
+      ownerDeckConfirmationReader(),
+      duelCommandReader(),
+      commandPacketReader(),
+      duelActionsReader(),
+      roomMessageReader(),
+      foundationProjectionReader(),
   };
   return readers;
 }

@@ -35,7 +35,7 @@ using Handler = std::function<void(const Event&)>;
 struct Listener {
   std::string event;
   Handler handler;
-  bool preventDefault = false;          // always prevent the browser's default action
+  bool preventDefault = false;           // always prevent the browser's default action
   std::vector<std::string> preventKeys;  // keydown: prevent the default only for these keys
 };
 
@@ -77,28 +77,60 @@ using Prop = std::variant<Attr, Key, Value, Checked, On, Nothing>;
 Node el(std::string tag, std::vector<Prop> props = {}, std::vector<Node> children = {});
 Node text(std::string content);
 
-inline Prop attr(std::string name, std::string value) { return Attr{std::move(name), std::move(value)}; }
-inline Prop cls(std::string names) { return Attr{"class", std::move(names)}; }
-inline Prop id(std::string value) { return Attr{"id", std::move(value)}; }
-inline Prop role(std::string value) { return Attr{"role", std::move(value)}; }
-inline Prop title(std::string value) { return Attr{"title", std::move(value)}; }
-inline Prop ariaLabel(std::string value) { return Attr{"aria-label", std::move(value)}; }
-inline Prop key(std::string value) { return Key{std::move(value)}; }
-inline Prop value(std::string current) { return Value{std::move(current)}; }
-inline Prop checked(bool on) { return Checked{on}; }
+inline Prop attr(std::string name, std::string value) {
+  return Attr{std::move(name), std::move(value)};
+}
+inline Prop cls(std::string names) {
+  return Attr{"class", std::move(names)};
+}
+inline Prop id(std::string value) {
+  return Attr{"id", std::move(value)};
+}
+inline Prop role(std::string value) {
+  return Attr{"role", std::move(value)};
+}
+inline Prop title(std::string value) {
+  return Attr{"title", std::move(value)};
+}
+inline Prop ariaLabel(std::string value) {
+  return Attr{"aria-label", std::move(value)};
+}
+inline Prop key(std::string value) {
+  return Key{std::move(value)};
+}
+inline Prop value(std::string current) {
+  return Value{std::move(current)};
+}
+inline Prop checked(bool on) {
+  return Checked{on};
+}
 // Boolean attributes are present or absent, never "false".
 inline Prop flag(std::string name, bool on) {
   return on ? Prop{Attr{std::move(name), ""}} : Prop{Nothing{}};
 }
-inline Prop disabled(bool on) { return flag("disabled", on); }
-inline Prop when(bool condition, Prop prop) { return condition ? std::move(prop) : Prop{Nothing{}}; }
+inline Prop disabled(bool on) {
+  return flag("disabled", on);
+}
+inline Prop when(bool condition, Prop prop) {
+  return condition ? std::move(prop) : Prop{Nothing{}};
+}
 
-inline Prop on(std::string event, Handler handler) { return On{{std::move(event), std::move(handler)}}; }
-inline Prop onClick(Handler handler) { return on("click", std::move(handler)); }
-inline Prop onInput(Handler handler) { return on("input", std::move(handler)); }
-inline Prop onChange(Handler handler) { return on("change", std::move(handler)); }
+inline Prop on(std::string event, Handler handler) {
+  return On{{std::move(event), std::move(handler)}};
+}
+inline Prop onClick(Handler handler) {
+  return on("click", std::move(handler));
+}
+inline Prop onInput(Handler handler) {
+  return on("input", std::move(handler));
+}
+inline Prop onChange(Handler handler) {
+  return on("change", std::move(handler));
+}
 // Forms never navigate: the submit is always handled in the client.
-inline Prop onSubmit(Handler handler) { return On{{"submit", std::move(handler), true, {}}}; }
+inline Prop onSubmit(Handler handler) {
+  return On{{"submit", std::move(handler), true, {}}};
+}
 inline Prop onKeyDown(Handler handler, std::vector<std::string> preventKeys = {}) {
   return On{{"keydown", std::move(handler), false, std::move(preventKeys)}};
 }

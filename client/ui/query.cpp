@@ -62,7 +62,8 @@ std::vector<const Node*> findAllByRole(const Node& root, std::string_view role) 
 }
 
 const Node* findByRole(const Node& root, std::string_view role, std::string_view name) {
-  const auto found = findAll(root, [&](const Node& node) { return roleOf(node) == role && accessibleName(node) == name; });
+  const auto found =
+      findAll(root, [&](const Node& node) { return roleOf(node) == role && accessibleName(node) == name; });
   return found.size() == 1 ? found.front() : nullptr;
 }
 
@@ -88,7 +89,9 @@ bool fire(const Node& node, const Event& event) {
   return true;
 }
 
-bool isDisabled(const Node& node) { return node.attr("disabled") != nullptr; }
+bool isDisabled(const Node& node) {
+  return node.attr("disabled") != nullptr;
+}
 
 bool click(const Node& node) {
   // A disabled control never receives clicks in the browser.
@@ -96,8 +99,12 @@ bool click(const Node& node) {
   return fire(node, Event{.type = "click"});
 }
 
-bool input(const Node& node, std::string value) { return fire(node, Event{.type = "input", .value = std::move(value)}); }
+bool input(const Node& node, std::string value) {
+  return fire(node, Event{.type = "input", .value = std::move(value)});
+}
 
-bool submit(const Node& node) { return fire(node, Event{.type = "submit"}); }
+bool submit(const Node& node) {
+  return fire(node, Event{.type = "submit"});
+}
 
 }  // namespace lumenfall::ui

@@ -9,11 +9,21 @@ void appendJsonString(std::string& out, std::string_view text) {
   out.push_back('"');
   for (unsigned char c : text) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (c < 0x20) {
           static const char* hex = "0123456789abcdef";
@@ -128,8 +138,7 @@ Event parseEvent(std::string_view json) {
   return event;
 }
 
-Renderer::Renderer(RenderSurface& surface, std::function<Node()> view)
-    : surface_(surface), view_(std::move(view)) {}
+Renderer::Renderer(RenderSurface& surface, std::function<Node()> view) : surface_(surface), view_(std::move(view)) {}
 
 void Renderer::invalidate() {
   if (frameRequested_) return;

@@ -81,6 +81,30 @@ test('a saved profile name appears in the frame and survives a reload', async ()
   assert.match(await page.getByRole('complementary', { name: '玩家与连接状态' }).innerText(), /星光旅人/);
 });
 
+test('typing and input-method composition are never reset by renders, and focus stays', async () => {
+  // The previous test left the player on the home page after a reload.
+  await page.getByRole('navigation', { name: '首页菜单' }).getByRole('button', { name: '个人信息管理' }).click();
+  const name = page.getByRole('textbox', { name: '昵称' });
+  await name.fill('');
+  await name.focus();
+  // Each key is one input event and one render; typing faster than frames must lose nothing.
+  await page.keyboard.type('Lumen 旅人', { delay: 5 });
+  assert.equal(await name.inputValue(), 'Lumen 旅人');
+  assert.equal(await name.evaluate((el) => el === document.activeElement), true);
+
+  // An input method composes "xing" before committing 星; renders in between must not disturb it.
+  const cdp = await browser.context.newCDPSession(page);
+  await cdp.send('Input.imeSetComposition', { text: 'xi', selectionStart: 2, selectionEnd: 2 });
+  await cdp.send('Input.imeSetComposition', { text: 'xing', selectionStart: 4, selectionEnd: 4 });
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  assert.equal(await name.inputValue(), 'Lumen 旅人xing');
+  await cdp.send('Input.insertText', { text: '星' });
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  assert.equal(await name.inputValue(), 'Lumen 旅人星');
+  assert.match(await page.locator('#profile-name-help').innerText(), /当前 9/);
+  assert.equal(await name.evaluate((el) => el === document.activeElement), true);
+});
+
 test('the page raised no uncaught errors', () => {
   assert.deepEqual(pageErrors, []);
 });

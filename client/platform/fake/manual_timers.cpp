@@ -29,6 +29,8 @@ void ManualTimers::advance(double ms) {
   now_ = until;
 }
 
-double ManualTimers::nextDelay() const { return timers_.empty() ? -1 : timers_.begin()->first.first - now_; }
+double ManualTimers::nextDelay() const {
+  return timers_.empty() ? -1 : timers_.begin()->first.first - now_;
+}
 
 }  // namespace lumenfall::platform

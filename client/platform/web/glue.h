@@ -5,6 +5,8 @@
 
 namespace lumenfall::platform::web {
 
-inline emscripten::val glue() { return emscripten::val::module_property("lumenfallGlue"); }
+inline emscripten::val glue() {
+  return emscripten::val::module_property("lumenfallGlue");
+}
 
 }  // namespace lumenfall::platform::web

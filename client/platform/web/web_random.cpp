@@ -4,8 +4,12 @@
 
 namespace lumenfall::platform::web {
 
-std::string WebRandom::randomUuid() { return glue().call<std::string>("randomUuid"); }
+std::string WebRandom::randomUuid() {
+  return glue().call<std::string>("randomUuid");
+}
 
-double WebRandom::random() { return glue().call<double>("random"); }
+double WebRandom::random() {
+  return glue().call<double>("random");
+}
 
 }  // namespace lumenfall::platform::web

@@ -4,8 +4,12 @@
 
 namespace lumenfall::platform::web {
 
-void WebRenderSurface::requestFrame() { glue().call<void>("requestFrame"); }
+void WebRenderSurface::requestFrame() {
+  glue().call<void>("requestFrame");
+}
 
-void WebRenderSurface::patch(const std::string& serialisedTree) { glue().call<void>("patch", serialisedTree); }
+void WebRenderSurface::patch(const std::string& serialisedTree) {
+  glue().call<void>("patch", serialisedTree);
+}
 
 }  // namespace lumenfall::platform::web

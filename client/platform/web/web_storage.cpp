@@ -18,6 +18,8 @@ bool WebStorage::write(std::string_view key, std::string_view value) {
   return glue().call<bool>("storageWrite", area_, std::string(key), std::string(value));
 }
 
-bool WebStorage::remove(std::string_view key) { return glue().call<bool>("storageRemove", area_, std::string(key)); }
+bool WebStorage::remove(std::string_view key) {
+  return glue().call<bool>("storageRemove", area_, std::string(key));
+}
 
 }  // namespace lumenfall::platform::web

@@ -16,7 +16,9 @@ std::map<TimerId, Scheduled>& scheduled() {
 TimerId nextToken = 1;
 }  // namespace
 
-double WebTimers::now() { return glue().call<double>("now"); }
+double WebTimers::now() {
+  return glue().call<double>("now");
+}
 
 TimerId WebTimers::setTimeout(double delayMs, std::function<void()> callback) {
   const TimerId token = nextToken++;

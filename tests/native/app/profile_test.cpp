@@ -84,7 +84,6 @@ TEST(PlayerProfileTest, SaveWritesTheVersionedRecordTrimmed) {
   EXPECT_FALSE(savePlayerProfile(storage, {"阿尔", "leaf", ""}));
 }
 
-
 TEST(ProfilePageTest, EditingSavingAndFailedWrites) {
   AppFixture app;
   app.controller().navigate(PageId::Profile);
@@ -149,7 +148,8 @@ TEST(ProfilePageTest, NoteAppearsWhileARoomIsOpen) {
   EXPECT_FALSE(ui::containsText(app.view(), "下次进入房间"));
   app.controller().applyRoomSessionFacts({.roomId = "r1", .roomStatus = "waiting"});
   app.controller().navigate(PageId::Profile);
-  EXPECT_TRUE(ui::containsText(app.view(), "你正在房间里：这里改的昵称只用于下次进入房间，不会改动当前房间里已经确定 的玩家身份。"));
+  EXPECT_TRUE(ui::containsText(
+      app.view(), "你正在房间里：这里改的昵称只用于下次进入房间，不会改动当前房间里已经确定 的玩家身份。"));
 }
 
 }  // namespace

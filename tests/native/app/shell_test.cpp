@@ -1,6 +1,7 @@
 // The application shell as the player meets it: home page, frame, navigation, exit, interface flag.
 #include <gtest/gtest.h>
 
+#include "client/core/allowed_image_origin.h"
 #include "tests/native/support/app_fixture.h"
 
 namespace lumenfall::app {
@@ -23,8 +24,8 @@ std::vector<std::string> menuEntries(const ui::Node& view) {
 TEST(ShellTest, HomePageListsTheSevenEntriesInOrderWithTheirDescriptions) {
   AppFixture app;
   const ui::Node& home = app.view();
-  EXPECT_EQ(menuEntries(home), (std::vector<std::string>{"房间连接", "卡组管理", "对局回放", "个人信息管理", "退出",
-                                                         "设置", "问题上报"}));
+  EXPECT_EQ(menuEntries(home),
+            (std::vector<std::string>{"房间连接", "卡组管理", "对局回放", "个人信息管理", "退出", "设置", "问题上报"}));
   EXPECT_TRUE(containsText(home, "连接服务器、创建或加入房间"));
   EXPECT_TRUE(containsText(home, "提交问题描述和本地诊断日志"));
   EXPECT_NE(findByRole(home, "heading", "Lumenfall"), nullptr);
@@ -43,8 +44,8 @@ TEST(ShellTest, HomeSidebarShowsPlayerConnectionRoomAndDeckCount) {
   EXPECT_TRUE(containsText(*sidebar, "卡组数量0"));
   EXPECT_EQ(findByRole(*sidebar, "button", "继续对局"), nullptr);
 
-  app.controller().applyRoomSessionFacts({.socketConnected = true, .handshakeComplete = true,
-                                          .roomId = "room-7f3a", .roomStatus = "playing"});
+  app.controller().applyRoomSessionFacts(
+      {.socketConnected = true, .handshakeComplete = true, .roomId = "room-7f3a", .roomStatus = "playing"});
   // Room-protocol facts count for the connection only with that interface chosen.
   app.controller().toggleMatchInterface();
   app.controller().navigate(PageId::Home);
@@ -85,7 +86,7 @@ TEST(ShellTest, BackToMatchShowsOnlyInMatchAndNeverOnHomeOrTable) {
     bool shown;
   };
   const Case cases[] = {
-      {PageId::DeckBuilder, true, true}, {PageId::Settings, true, true},  {PageId::GameTable, true, false},
+      {PageId::DeckBuilder, true, true},   {PageId::Settings, true, true}, {PageId::GameTable, true, false},
       {PageId::DeckBuilder, false, false}, {PageId::Home, true, false},
   };
   for (const auto& c : cases) {
@@ -151,10 +152,8 @@ TEST(ShellTest, RoomPageToggleFollowsTheStoredInterfaceFlag) {
     const char* label;
   };
   const Case cases[] = {
-      {std::nullopt, false, "切换回旧房间界面"},
-      {"enabled", false, "切换回旧房间界面"},
-      {"anything", false, "切换回旧房间界面"},
-      {"disabled", false, "使用协议 v2 独立房间"},
+      {std::nullopt, false, "切换回旧房间界面"}, {"enabled", false, "切换回旧房间界面"},
+      {"anything", false, "切换回旧房间界面"},   {"disabled", false, "使用协议 v2 独立房间"},
       {"disabled", true, "切换回旧房间界面"},
   };
   for (const auto& c : cases) {
@@ -201,8 +200,8 @@ TEST(ShellTest, AutomaticNavigationFollowsRoomStatusAndMatchChanges) {
   EXPECT_EQ(controller.activePage(), PageId::GameTable) << "a new match id opens the table again";
 
   controller.navigate(PageId::Home);
-  controller.applyRoomSessionFacts({.roomId = "r1", .roomStatus = "finished", .duelProjectionHeld = true,
-                                    .duelMatchId = "m1"});
+  controller.applyRoomSessionFacts(
+      {.roomId = "r1", .roomStatus = "finished", .duelProjectionHeld = true, .duelMatchId = "m1"});
   EXPECT_EQ(controller.activePage(), PageId::GameTable) << "a held duel projection means the table";
 
   controller.applyRoomSessionFacts({.roomId = "r1", .roomStatus = "finished"});
@@ -211,6 +210,34 @@ TEST(ShellTest, AutomaticNavigationFollowsRoomStatusAndMatchChanges) {
   controller.navigate(PageId::Home);
   controller.applyRoomSessionFacts({});
   EXPECT_EQ(controller.activePage(), PageId::Home) << "without a room id nothing moves";
+}
+
+}  // namespace
+}  // namespace lumenfall::app
+
+namespace lumenfall::app {
+namespace {
+
+TEST(ShellStartupTest, CatalogueLoadsFromTheRoomServiceAndFeedsTheImagePrefetch) {
+  testing::AppFixture app(/*withBridge=*/true);
+  app.local.entries["lumenfall.desktop-client.deck-library.v1"] =
+      R"({"schemaVersion":1,"decks":[{"id":"d1","name":"烈焰","updatedAt":"2026-12-01T00:00:00Z","deck":{}},
+                                      {"id":"d2","name":"潮汐","updatedAt":"2026-12-01T00:00:00Z","deck":{}}]})";
+  app.controller();
+  ASSERT_EQ(app.http.requests.size(), 1u);
+  EXPECT_EQ(app.http.requests[0].url, "http://127.0.0.1:8787/api/cards");
+  EXPECT_TRUE(ui::containsText(*ui::findByRole(app.view(), "complementary", "玩家与连接状态"), "卡组数量2"));
+
+  const std::string image = std::string(kAllowedImageOrigin) + "/cards/ember-001.png";
+  app.http.respond(200, R"({"schemaVersion":1,"dataVersion":"v1","digest":"d","cards":[{"id":"ember-001",
+    "canonicalCardId":"ember-001","name":"Ember Scout","fullName":"Ember Scout","cardType":"unit","domains":["Ember"],
+    "tags":[],"setCode":"LF1","cardNumber":"001","variant":"standard","imageUrl":")" +
+                            image + R"(","energy":1,
+    "power":null,"might":2,"ability":""}]})");
+  EXPECT_EQ(app.controller().deckService().catalogStatus(), cards::CatalogStatus::Ready);
+  ASSERT_FALSE(app.bridge->invoked.empty());
+  EXPECT_EQ(app.bridge->invoked.back(), "prefetch_card_images");
+  EXPECT_EQ(app.bridge->pending.back().args["items"][0]["id"], "ember-001");
 }
 
 }  // namespace

@@ -17,7 +17,8 @@ class RecordingSurface : public RenderSurface {
 TEST(RendererTest, SerialisesElementsTextsKeysPropsAndHandlers) {
   std::vector<Handler> handlers;
   const Node tree = el("form", {onSubmit([](const Event&) {})},
-                       {el("input", {key("k\"1"), attr("aria-label", "名\n字"), value("a\\b"), onKeyDown([](const Event&) {}, {"Enter"})}),
+                       {el("input", {key("k\"1"), attr("aria-label", "名\n字"), value("a\\b"),
+                                     onKeyDown([](const Event&) {}, {"Enter"})}),
                         el("input", {attr("type", "checkbox"), checked(false), onChange([](const Event&) {})}),
                         text("<b>not markup</b>\x01")});
   EXPECT_EQ(serialiseTree(tree, 7, handlers),
@@ -32,9 +33,8 @@ TEST(RendererTest, OneFramePerBurstOfChangesAndEventsOfOlderRendersAreIgnored) {
   RecordingSurface surface;
   int clicks = 0;
   std::string label = "first";
-  Renderer renderer(surface, [&] {
-    return el("button", {onClick([&clicks](const Event&) { ++clicks; })}, {text(label)});
-  });
+  Renderer renderer(surface,
+                    [&] { return el("button", {onClick([&clicks](const Event&) { ++clicks; })}, {text(label)}); });
   renderer.invalidate();
   renderer.invalidate();
   EXPECT_EQ(surface.frameRequests, 1);
