@@ -267,14 +267,14 @@ void addUserScript(WebKitUserContentManager* manager, const std::string& source)
   webkit_user_script_unref(script);
 }
 
-GtkWidget* createWindow(const WindowSpec& spec) {
+GtkWidget* createWindow(const WindowSpec& shape) {
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_widget_set_name(window, spec.label.c_str());
-  gtk_window_set_title(GTK_WINDOW(window), spec.title.c_str());
-  gtk_window_set_default_size(GTK_WINDOW(window), spec.width, spec.height);
+  gtk_widget_set_name(window, shape.label.c_str());
+  gtk_window_set_title(GTK_WINDOW(window), shape.title.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window), shape.width, shape.height);
   GdkGeometry hints{};
-  hints.min_width = spec.minWidth;
-  hints.min_height = spec.minHeight;
+  hints.min_width = shape.minWidth;
+  hints.min_height = shape.minHeight;
   gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GDK_HINT_MIN_SIZE);
   return window;
 }
