@@ -22,7 +22,7 @@ struct SplitAddress {
   std::string_view query;
 };
 
-// "lmimg://localhost/ID?src=..." into the part before "?" (after the authority) and the query.
+// Splits "lmimg://localhost/ID?src=..." into the path before "?" (after the authority) and the query.
 SplitAddress splitAddress(std::string_view uri) {
   if (const auto colon = uri.find(':'); colon != std::string_view::npos) uri.remove_prefix(colon + 1);
   if (uri.starts_with("//")) {
