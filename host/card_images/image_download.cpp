@@ -31,6 +31,15 @@ std::size_t receive(char* data, std::size_t size, std::size_t count, void* user)
 
 using Outcome = std::variant<std::string, std::string>;
 
+// One handle per thread, reset for every download: the handle keeps its open connections, TLS sessions
+// and loaded trust store between downloads, so a prefetch worker does not pay a handshake per image.
+// libcurl reuses a connection only when the new transfer's TLS settings match it.
+CURL* threadHandle() {
+  thread_local std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle(curl_easy_init(), &curl_easy_cleanup);
+  if (handle) curl_easy_reset(handle.get());
+  return handle.get();
+}
+
 Outcome failure(std::string text) {
   return Outcome(std::in_place_index<1>, std::move(text));
 }
@@ -38,15 +47,23 @@ Outcome failure(std::string text) {
 }  // namespace
 
 std::variant<std::string, std::string> downloadImage(const DownloadPolicy& policy, const std::string& source) {
-  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
-  if (!curl) return failure("download failed: cannot create HTTP client");
-  Transfer transfer{curl.get(), {}, false};
+  CURL* const h = threadHandle();
+  if (!h) return failure("download failed: cannot create HTTP client");
+  Transfer transfer{h, {}, false};
   char errorBuffer[CURL_ERROR_SIZE] = {};
   curl_slist* resolve = nullptr;
   for (const std::string& entry : policy.resolve) resolve = curl_slist_append(resolve, entry.c_str());
   std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> resolveList(resolve, &curl_slist_free_all);
+  // The handle outlives this call: it must not keep pointers into this frame.
+  struct ForgetFrame {
+    CURL* h;
+    ~ForgetFrame() {
+      curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
+      curl_easy_setopt(h, CURLOPT_RESOLVE, nullptr);
+      curl_easy_setopt(h, CURLOPT_WRITEDATA, nullptr);
+    }
+  } forgetFrame{h};
 
-  CURL* h = curl.get();
   curl_easy_setopt(h, CURLOPT_URL, source.c_str());
   curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
