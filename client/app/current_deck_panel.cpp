@@ -84,7 +84,7 @@ Node currentDeckPanel(const cards::DeckLibraryPanel& library, const cards::Deck&
   children.push_back(
       el("div", {cls("deck-save-row")},
          {el("label", {attr("for", "current-deck-name")}, {text("卡组名称")}),
-          el("input", {id("current-deck-name"), attr("type", "text"), attr("maxlength", "40"),
+          el("input", {id("current-deck-name"), ariaLabel("卡组名称"), attr("type", "text"), attr("maxlength", "40"),
                        attr("spellcheck", "false"), value(library.nameField),
                        onInput([changed = events.draftNameChanged](const Event& event) { changed(event.value); })}),
           button("保存为命名卡组", events.saveAsNamed, true, "primary"),
