@@ -37,7 +37,15 @@ const bundle = await build({
   logLevel: 'warning',
 });
 const js = Buffer.from(bundle.outputFiles[0].contents);
-const css = fs.readFileSync(path.join(glueDir, 'styles.css'));
+// The base styles, then each page's own sheet from styles/ in name order, joined into one file.
+const styleDir = path.join(glueDir, 'styles');
+const pageSheets = fs.existsSync(styleDir)
+  ? fs.readdirSync(styleDir).filter((name) => name.endsWith('.css')).sort()
+  : [];
+const css = Buffer.concat([
+  fs.readFileSync(path.join(glueDir, 'styles.css')),
+  ...pageSheets.map((name) => fs.readFileSync(path.join(styleDir, name))),
+]);
 const earlyScript = fs.readFileSync(path.join(glueDir, 'early-errors.js'), 'utf8').trim();
 
 const jsName = `/assets/index-${hash8(js)}.js`;
