@@ -1,4 +1,5 @@
 #include "client/app/card_image_panel.h"
+#include "client/app/deck_builder_view.h"
 #include "client/app/views.h"
 
 namespace lumenfall::app {
@@ -24,6 +25,8 @@ std::vector<Node> pageContent(ApplicationController& controller) {
   switch (controller.activePage()) {
     case PageId::Room:
       return {roomPage(controller)};
+    case PageId::DeckBuilder:
+      return {deckBuilderView(controller.deckBuilder())};
     case PageId::Profile:
       return {profilePage(controller)};
     case PageId::Settings:

@@ -21,6 +21,9 @@ ApplicationController::ApplicationController(platform::Platform& platform)
       cards::DeckServiceOptions{catalogServer(uiPreferences_, roomServiceHttpBase_)});
   deckLibrary_ = cards::restoreDeckLibraryPanel(cards::loadDeckLibrary(&platform.localStorage), uiPreferences_,
                                                 deckService_->deck());
+  deckBuilder_ = std::make_unique<DeckBuilderPage>(
+      DeckBuilderServices{platform.localStorage, platform.timers, platform.random, platform.hostBridge.get()},
+      *deckService_, deckLibrary_, uiPreferences_, roomServiceHttpBase_, [this] { changed(); });
   imagePrefetch_ = std::make_unique<cards::CardImagePrefetchController>(
       platform.hostBridge.get(), std::vector<cards::PrefetchItem>{}, [this] { changed(); });
   deckService_->setOnChange([this] { deckServiceChanged(); });

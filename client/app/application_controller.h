@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "client/app/deck_builder_page.h"
 #include "client/app/pages.h"
 #include "client/app/player_profile.h"
 #include "client/app/profile_editor.h"
@@ -84,6 +85,7 @@ class ApplicationController {
   cards::DeckService& deckService() { return *deckService_; }
   const cards::DeckService& deckService() const { return *deckService_; }
   const cards::DeckLibraryPanel& deckLibrary() const { return deckLibrary_; }
+  DeckBuilderPage& deckBuilder() { return *deckBuilder_; }
   const cards::CardImagePrefetchController& imagePrefetch() const { return *imagePrefetch_; }
   void pauseImagePrefetch();
   void resumeImagePrefetch();
@@ -111,6 +113,7 @@ class ApplicationController {
   cards::CardCatalogClient catalogClient_;
   std::unique_ptr<cards::DeckService> deckService_;
   cards::DeckLibraryPanel deckLibrary_;
+  std::unique_ptr<DeckBuilderPage> deckBuilder_;
   std::unique_ptr<cards::CardImagePrefetchController> imagePrefetch_;
   // The catalogue the image prefetch was last given, so a reload of the same one starts nothing new.
   cards::CatalogPtr prefetchedCatalog_;

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "client/inspect/catalog_readers.h"
+#include "client/inspect/deck_import_reader.h"
 #include "client/inspect/duel_readers.h"
 #include "client/inspect/json_readers.h"
 #include "client/inspect/room_readers.h"
@@ -16,6 +17,7 @@ const std::vector<Reader>& allReaders() {
       jsonValueReader(),
       catalogReader(),
       deckValidationReader(),
+      deckImportReader(),
       duelProjectionReader(),
       ownerDeckConfirmationReader(),
       duelCommandReader(),

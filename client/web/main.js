@@ -68,7 +68,24 @@ function updateListeners(oldVnode, vnode) {
 }
 const listenersModule = { create: updateListeners, update: updateListeners };
 
-const patch = init([attributesModule, propsModule, listenersModule]);
+// An element takes the focus when it appears with, or gains, the data-autofocus mark (a dialog's
+// close button; the button a closed dialog hands the focus back to). The microtask runs once the patch
+// has put the element into the document.
+function autofocus(oldVnode, vnode) {
+  const marked = (v) => !!(v.data && v.data.attrs && 'data-autofocus' in v.data.attrs);
+  if (marked(vnode) && !marked(oldVnode)) queueMicrotask(() => vnode.elm.focus());
+}
+const focusModule = { create: autofocus, update: autofocus };
+
+// A log marked data-autoscroll scrolls to its end whenever the mark's value (its last entry) changes.
+function autoscroll(oldVnode, vnode) {
+  const mark = (v) => (v.data && v.data.attrs ? v.data.attrs['data-autoscroll'] : undefined);
+  if (mark(vnode) === undefined || mark(vnode) === mark(oldVnode)) return;
+  queueMicrotask(() => { vnode.elm.scrollTop = vnode.elm.scrollHeight; });
+}
+const scrollModule = { create: autoscroll, update: autoscroll };
+
+const patch = init([attributesModule, propsModule, listenersModule, focusModule, scrollModule]);
 
 function toVnode(node) {
   if (typeof node === 'string') return node;

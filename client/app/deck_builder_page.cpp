@@ -1,0 +1,232 @@
+#include "client/app/deck_builder_page.h"
+
+#include "client/cards/card_image_address.h"
+#include "client/cards/deck_library.h"
+#include "client/cards/server_base_url.h"
+
+namespace lumenfall::app {
+
+DeckBuilderPage::DeckBuilderPage(DeckBuilderServices services, cards::DeckService& deckService,
+                                 cards::DeckLibraryPanel& library, UiPreferences& preferences,
+                                 std::string defaultServer, std::function<void()> onChange)
+    : services_(services),
+      deckService_(deckService),
+      library_(library),
+      preferences_(preferences),
+      defaultServer_(std::move(defaultServer)),
+      onChange_(std::move(onChange)),
+      serverField_(deckService.options().serverAddress) {
+  artActions_.imageFailed = [this](const std::string& address) {
+    art_.failedAddresses.insert(address);
+    changed();
+  };
+  artActions_.openPreview = [this](const std::string& key) {
+    art_.openPreview = key;
+    art_.focusedPreview.reset();
+    changed();
+  };
+  artActions_.closePreview = [this] {
+    art_.focusedPreview = art_.openPreview;
+    art_.openPreview.reset();
+    changed();
+  };
+}
+
+void DeckBuilderPage::changed() {
+  if (onChange_) onChange_();
+}
+
+void DeckBuilderPage::editServerField(std::string text) {
+  serverField_ = std::move(text);
+  changed();
+}
+
+void DeckBuilderPage::submitServer() {
+  cards::DeckServiceOptions options = deckService_.options();
+  if (auto normalized = cards::normalizeServerBaseUrl(serverField_, defaultServer_)) {
+    setCatalogServer(&services_.storage, *normalized, defaultServer_);
+    preferences_.catalogServerUrl = *normalized;
+    options.serverAddress = *normalized;
+    serverField_ = std::move(*normalized);
+  }
+  ++options.retryToken;
+  deckService_.setOptions(std::move(options));
+  deckService_.retryCatalog();
+  changed();
+}
+
+void DeckBuilderPage::retryCatalog() {
+  deckService_.retryCatalog();
+  changed();
+}
+
+bool DeckBuilderPage::canValidate() const {
+  return deckService_.catalogStatus() == cards::CatalogStatus::Ready &&
+         deckService_.validationStatus() != cards::ValidationStatus::Pending;
+}
+
+void DeckBuilderPage::validate() {
+  if (!canValidate()) return;
+  deckService_.validateDeck();
+  changed();
+}
+
+cards::DeckLibraryServices DeckBuilderPage::libraryServices() {
+  return {&services_.storage, &services_.storage, services_.timers, services_.random};
+}
+
+void DeckBuilderPage::editDeckName(std::string name) {
+  library_.nameField = cards::truncateUtf16(name, cards::kMaxDeckNameLength);
+  changed();
+}
+
+void DeckBuilderPage::saveAsNamed() {
+  auto services = libraryServices();
+  cards::saveAsNamed(library_, deckService_.deck(), services);
+  changed();
+}
+
+void DeckBuilderPage::updateSelected() {
+  auto services = libraryServices();
+  cards::updateSelected(library_, deckService_.deck(), services);
+  changed();
+}
+
+void DeckBuilderPage::deleteSelected() {
+  auto services = libraryServices();
+  cards::deleteSelected(library_, services);
+  changed();
+}
+
+void DeckBuilderPage::loadLibraryDeck(std::string_view deckId) {
+  if (deckChangeGate().forbiddenReason) return;
+  auto services = libraryServices();
+  if (auto deck = cards::loadIntoWorkingDeck(library_, deckId, services)) deckService_.setDeckFromSnapshot(*deck);
+  changed();
+}
+
+void DeckBuilderPage::selectZone(cards::DeckZone zone) {
+  if (zone == activeZone_) return;
+  activeZone_ = zone;
+  visibleGroups_ = kGroupsPerPage;
+  search_.showGroups(searchView().groups);
+  changed();
+}
+
+void DeckBuilderPage::editQuery(std::string query) {
+  search_.query = std::move(query);
+  visibleGroups_ = kGroupsPerPage;
+  search_.showGroups(searchView().groups);
+  changed();
+}
+
+void DeckBuilderPage::toggleGroup(std::string_view canonicalCardId) {
+  search_.toggle(canonicalCardId);
+  changed();
+}
+
+void DeckBuilderPage::showMoreGroups() {
+  visibleGroups_ += kGroupsPerPage;
+  changed();
+}
+
+const std::vector<cards::BuilderCard>& DeckBuilderPage::builderCardsOfActiveZone() {
+  const cards::CatalogPtr& catalog = deckService_.catalog();
+  const std::string& server = deckService_.options().serverAddress;
+  if (!catalog) {
+    cache_ = {};
+    cachedCatalog_.reset();
+    return cache_.cards;
+  }
+  if (cache_.catalog != catalog.get() || cache_.zone != activeZone_ || cache_.server != server) {
+    platform::HostBridge* bridge = services_.hostBridge;
+    cache_.cards = cards::builderCards(catalog->cards, activeZone_, [bridge, &server](const cards::CatalogCard& card) {
+      return cards::cardImageAddress(bridge, card.id, cards::cardImageEndpoint(server, card.id), card.imageUrl);
+    });
+    cache_.catalog = catalog.get();
+    cache_.zone = activeZone_;
+    cache_.server = server;
+    cachedCatalog_ = catalog;
+  }
+  return cache_.cards;
+}
+
+cards::CardLimits DeckBuilderPage::limitsOfActiveZone() const {
+  const cards::CatalogPtr& catalog = deckService_.catalog();
+  if (!catalog) return {};
+  return cards::cardLimits(catalog->cards, deckService_.deck(), activeZone_);
+}
+
+DeckSearchView DeckBuilderPage::searchView() {
+  DeckSearchView view;
+  view.cards = &builderCardsOfActiveZone();
+  const cards::ZoneMap& zone = deckService_.deck().zone(activeZone_);
+  view.groups = cards::searchGroups(*view.cards, zone, limitsOfActiveZone(), search_.query);
+  view.selected = cards::selectedCount(zone);
+  return view;
+}
+
+void DeckBuilderPage::addCard(std::string_view cardId) {
+  const auto& cards = builderCardsOfActiveZone();
+  auto entries = cards::addPrinting(cards, deckService_.deck().zone(activeZone_), limitsOfActiveZone(), cardId);
+  if (!entries) return;
+  deckService_.setZoneFromEntries(activeZone_, *entries);
+  changed();
+}
+
+void DeckBuilderPage::removeCard(std::string_view cardId) {
+  deckService_.setZoneFromEntries(activeZone_, cards::removePrinting(deckService_.deck().zone(activeZone_), cardId));
+  changed();
+}
+
+bool DeckBuilderPage::importExportDisabled() const {
+  const DeckChangeGate gate = deckChangeGate();
+  return gate.forbiddenReason || gate.readyInRoom || deckService_.catalogStatus() != cards::CatalogStatus::Ready;
+}
+
+void DeckBuilderPage::editImportText(std::string text) {
+  importText_ = std::move(text);
+  changed();
+}
+
+bool DeckBuilderPage::acceptImportedDeck(const cards::Deck& deck, const std::string& name) {
+  if (importExportDisabled()) return false;
+  const double now = services_.timers.now();
+  cards::LibraryEdit edit =
+      cards::createDeck(library_.library, {name, deck}, cards::newDeckId(services_.random, now), now);
+  if (!edit.change) {
+    library_.notice = edit.refusal;
+    return false;
+  }
+  // The library changes only once the new entry is stored: a refused import leaves it as it was.
+  if (auto failure = cards::saveDeckLibrary(&services_.storage, edit.change->library)) {
+    library_.notice = std::move(*failure);
+    return false;
+  }
+  const cards::DeckLibraryEntry entry = edit.change->entry;
+  library_.library = std::move(edit.change->library);
+  deckService_.setDeckFromSnapshot(entry.deck);
+  library_.selectedDeckId = entry.id;
+  library_.nameField = entry.name;
+  selectDeck(&services_.storage, entry.id, cards::deckFingerprint(entry.deck));
+  library_.notice = "已导入「" + entry.name + "」，请校验后提交给房间。";
+  return true;
+}
+
+void DeckBuilderPage::importDeck() {
+  if (importExportDisabled()) return;
+  const cards::CatalogPtr& catalog = deckService_.catalog();
+  cards::ImportResult result = cards::importDeckText(
+      importText_, catalog ? &catalog->cards : nullptr,
+      [this](const cards::Deck& deck, const std::string& name) { return acceptImportedDeck(deck, name); });
+  if (result.success) exportName_ = result.name;
+  lastImport_ = std::move(result);
+  changed();
+}
+
+void DeckBuilderPage::exportDeck() {
+  exportText_ = cards::exportDeckText(exportName_, deckService_.deck());
+  changed();
+}
+
+}  // namespace lumenfall::app

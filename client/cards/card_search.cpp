@@ -1,0 +1,207 @@
+#include "client/cards/card_search.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "client/cards/card_id_order.h"
+#include "client/core/value_checks.h"
+
+namespace lumenfall::cards {
+namespace {
+
+bool usesOfficialTexts(const CatalogCard& card) {
+  const std::string status = card.localizedAbilityStatus.value_or("");
+  return status == "official-structured" || status == "official-accessibility-supplemented";
+}
+
+std::string searchTextOf(const CatalogCard& card, const std::string& title) {
+  std::string text;
+  const auto add = [&text](std::string_view field) {
+    text += lowerCased(field);
+    text += '\n';
+  };
+  add(card.id);
+  add(card.canonicalCardId);
+  add(card.name);
+  add(card.subtitle.value_or(""));
+  add(card.fullName);
+  add(card.localizedName.value_or(""));
+  add(card.localizedSubtitle.value_or(""));
+  add(title);
+  add(card.cardType);
+  for (const std::string& domain : card.domains) add(domain);
+  for (const std::string& tag : card.tags) add(tag);
+  if (usesOfficialTexts(card)) {
+    if (card.localizedAbilityRulesText) add(*card.localizedAbilityRulesText);
+    if (card.localizedAbilityEffectText) add(*card.localizedAbilityEffectText);
+  } else {
+    add(card.ability);
+  }
+  add(card.setCode);
+  add(card.cardNumber);
+  return text;
+}
+
+int variantRank(std::string_view variant) {
+  if (variant == "standard") return 0;
+  if (variant == "alternate") return 1;
+  return 2;
+}
+
+std::int64_t quantityIn(const ZoneMap& zone, std::string_view cardId) {
+  const auto found = zone.find(cardId);
+  return found == zone.end() ? 0 : found->second;
+}
+
+}  // namespace
+
+bool isBlankQuery(std::string_view query) {
+  return core::trimWhiteSpace(query).empty();
+}
+
+std::vector<BuilderCard> builderCards(
+    const std::vector<CatalogCard>& cards, DeckZone zone,
+    const std::function<std::optional<std::string>(const CatalogCard&)>& imageAddress) {
+  std::vector<BuilderCard> result;
+  for (const CatalogCard& card : cards) {
+    if (!isAllowedIn(card, zone)) continue;
+    BuilderCard entry{&card, displayTitle(card), imageAddress(card), {}};
+    entry.searchText = searchTextOf(card, entry.title);
+    result.push_back(std::move(entry));
+  }
+  return result;
+}
+
+std::vector<CardGroup> searchGroups(const std::vector<BuilderCard>& cards, const ZoneMap& zone,
+                                    const CardLimits& limits, std::string_view query) {
+  const std::string needle = lowerCased(core::trimWhiteSpace(query));
+  std::vector<CardGroup> groups;
+  std::unordered_map<std::string_view, std::size_t> groupIndex;
+  std::vector<bool> matched;
+  for (const BuilderCard& card : cards) {
+    const auto [slot, fresh] = groupIndex.try_emplace(card.card->canonicalCardId, groups.size());
+    if (fresh) {
+      CardGroup group;
+      group.canonicalCardId = card.card->canonicalCardId;
+      group.title = card.title;
+      group.subtitle = card.card->localizedSubtitle ? *card.card->localizedSubtitle : card.card->subtitle.value_or("");
+      groups.push_back(std::move(group));
+      matched.push_back(false);
+    }
+    const std::size_t index = slot->second;
+    groups[index].cards.push_back(&card);
+    if (!matched[index]) matched[index] = needle.empty() || card.searchText.find(needle) != std::string::npos;
+  }
+
+  std::vector<CardGroup> kept;
+  for (std::size_t i = 0; i < groups.size(); ++i) {
+    if (!matched[i]) continue;
+    CardGroup& group = groups[i];
+    // The representative is chosen in catalogue order, before the printings are sorted for display.
+    const BuilderCard* held = nullptr;
+    const BuilderCard* any = nullptr;
+    for (const BuilderCard* card : group.cards) {
+      const std::int64_t quantity = quantityIn(zone, card->card->id);
+      group.quantity += std::max<std::int64_t>(0, quantity);
+      if (!card->imageUrl) continue;
+      if (!held && quantity > 0) held = card;
+      if (!any) any = card;
+    }
+    if (held || any) group.representativeImageUrl = (held ? held : any)->imageUrl;
+    std::stable_sort(group.cards.begin(), group.cards.end(), [](const BuilderCard* a, const BuilderCard* b) {
+      const int rankA = variantRank(a->card->variant);
+      const int rankB = variantRank(b->card->variant);
+      if (rankA != rankB) return rankA < rankB;
+      return compareCardIds(a->card->id, b->card->id) < 0;
+    });
+    if (const auto limit = limits.find(group.canonicalCardId); limit != limits.end()) {
+      group.limit = limit->second;
+      group.remaining = std::max<std::int64_t>(0, limit->second - group.quantity);
+    }
+    kept.push_back(std::move(group));
+  }
+  std::vector<std::pair<std::string, std::size_t>> keys;
+  keys.reserve(kept.size());
+  for (std::size_t i = 0; i < kept.size(); ++i) keys.emplace_back(lowerCased(kept[i].title), i);
+  std::stable_sort(keys.begin(), keys.end(), [&kept](const auto& a, const auto& b) {
+    const int byTitle = compareCardIds(a.first, b.first);
+    if (byTitle != 0) return byTitle < 0;
+    return compareCardIds(kept[a.second].canonicalCardId, kept[b.second].canonicalCardId) < 0;
+  });
+  std::vector<CardGroup> sorted;
+  sorted.reserve(kept.size());
+  for (const auto& key : keys) sorted.push_back(std::move(kept[key.second]));
+  return sorted;
+}
+
+std::string groupCountText(const CardGroup& group) {
+  const std::string quantity = std::to_string(group.quantity);
+  if (!group.limit) return quantity + "/-";
+  return quantity + "/" + std::to_string(*group.limit) + " · 剩余 " + std::to_string(group.remaining.value_or(0));
+}
+
+std::vector<DeckEntry> zoneEntries(const ZoneMap& zone) {
+  std::vector<DeckEntry> entries;
+  for (const auto& [cardId, quantity] : zone) entries.push_back({cardId, quantity});
+  std::sort(entries.begin(), entries.end(),
+            [](const DeckEntry& a, const DeckEntry& b) { return compareCardIds(a.cardId, b.cardId) < 0; });
+  return entries;
+}
+
+std::int64_t selectedCount(const ZoneMap& zone) {
+  std::int64_t total = 0;
+  for (const auto& [cardId, quantity] : zone) total += std::max<std::int64_t>(0, quantity);
+  return total;
+}
+
+std::optional<std::vector<DeckEntry>> addPrinting(const std::vector<BuilderCard>& cards, const ZoneMap& zone,
+                                                  const CardLimits& limits, std::string_view cardId) {
+  const auto printing =
+      std::find_if(cards.begin(), cards.end(), [cardId](const BuilderCard& card) { return card.card->id == cardId; });
+  if (printing == cards.end() || !isAddable(*printing->card)) return std::nullopt;
+  const std::string& canonical = printing->card->canonicalCardId;
+  const auto limit = limits.find(canonical);
+  if (limit == limits.end()) return std::nullopt;
+  std::int64_t held = 0;
+  for (const BuilderCard& card : cards) {
+    if (card.card->canonicalCardId == canonical) held += std::max<std::int64_t>(0, quantityIn(zone, card.card->id));
+  }
+  if (held + 1 > limit->second) return std::nullopt;
+  std::vector<DeckEntry> entries = zoneEntries(zone);
+  const auto entry =
+      std::find_if(entries.begin(), entries.end(), [cardId](const DeckEntry& e) { return e.cardId == cardId; });
+  if (entry != entries.end()) {
+    ++entry->quantity;
+  } else {
+    entries.push_back({std::string(cardId), 1});
+  }
+  return entries;
+}
+
+std::vector<DeckEntry> removePrinting(const ZoneMap& zone, std::string_view cardId) {
+  std::vector<DeckEntry> entries;
+  for (DeckEntry& entry : zoneEntries(zone)) {
+    if (entry.cardId == cardId) {
+      if (entry.quantity <= 1) continue;
+      --entry.quantity;
+    }
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+void DeckBuilderSearch::showGroups(const std::vector<CardGroup>& groups) {
+  if (isBlankQuery(query)) return;
+  for (const CardGroup& group : groups) expanded.insert(group.canonicalCardId);
+}
+
+void DeckBuilderSearch::toggle(std::string_view canonicalCardId) {
+  const auto found = expanded.find(canonicalCardId);
+  if (found != expanded.end()) {
+    expanded.erase(found);
+  } else {
+    expanded.emplace(canonicalCardId);
+  }
+}
+
+}  // namespace lumenfall::cards

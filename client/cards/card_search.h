@@ -1,0 +1,78 @@
+// The deck builder's card search: the catalogue cards of one zone grouped by card, filtered by a
+// free-text query, with each group's copy count and limit; and the add and remove rules on a zone.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "client/cards/catalog_card.h"
+#include "client/cards/deck.h"
+#include "client/cards/deck_rules.h"
+
+namespace lumenfall::cards {
+
+// A catalogue card as the builder lists it, with the lower-cased text a query is looked up in.
+struct BuilderCard {
+  const CatalogCard* card = nullptr;
+  std::string title;                    // display title
+  std::optional<std::string> imageUrl;  // the deck builder's image address
+  std::string searchText;               // every searchable field, lower-cased, joined by line feeds
+};
+
+// The builder cards of `zone` in catalogue order; `imageAddress` gives each card's address.
+std::vector<BuilderCard> builderCards(
+    const std::vector<CatalogCard>& cards, DeckZone zone,
+    const std::function<std::optional<std::string>(const CatalogCard&)>& imageAddress);
+
+struct CardGroup {
+  std::string canonicalCardId;
+  std::string title;
+  std::string subtitle;
+  std::optional<std::string> representativeImageUrl;
+  std::vector<const BuilderCard*> cards;  // standard, then alternate, then others; by id within each
+  std::int64_t quantity = 0;
+  std::optional<std::int64_t> limit;
+  std::optional<std::int64_t> remaining;
+
+  // No limit known, or no copy left: adding is refused.
+  bool atLimit() const { return !limit || quantity >= *limit; }
+  bool full() const { return limit && quantity >= *limit; }
+};
+
+// The groups of `cards` kept by `query`, sorted by lower-cased title, then by card id.
+std::vector<CardGroup> searchGroups(const std::vector<BuilderCard>& cards, const ZoneMap& zone,
+                                    const CardLimits& limits, std::string_view query);
+
+// "{quantity}/-" or "{quantity}/{limit} · 剩余 {remaining}".
+std::string groupCountText(const CardGroup& group);
+
+// The zone's {cardId, quantity} pairs in card id order.
+std::vector<DeckEntry> zoneEntries(const ZoneMap& zone);
+// Sum of the zone's quantities, negatives counted as 0.
+std::int64_t selectedCount(const ZoneMap& zone);
+
+// The zone's entries after adding one copy, or none when a rule refuses the add.
+std::optional<std::vector<DeckEntry>> addPrinting(const std::vector<BuilderCard>& cards, const ZoneMap& zone,
+                                                  const CardLimits& limits, std::string_view cardId);
+// The zone's entries after removing one copy; an entry at 1 or below goes.
+std::vector<DeckEntry> removePrinting(const ZoneMap& zone, std::string_view cardId);
+
+// The query and the expanded groups of the search panel.
+struct DeckBuilderSearch {
+  std::string query;
+  std::set<std::string, std::less<>> expanded;
+
+  // A non-blank query expands every group it shows; groups expanded before stay expanded.
+  void showGroups(const std::vector<CardGroup>& groups);
+  void toggle(std::string_view canonicalCardId);
+  bool isExpanded(std::string_view canonicalCardId) const { return expanded.count(canonicalCardId) > 0; }
+};
+
+bool isBlankQuery(std::string_view query);
+
+}  // namespace lumenfall::cards

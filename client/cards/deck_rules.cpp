@@ -1,0 +1,95 @@
+#include "client/cards/deck_rules.h"
+
+#include <algorithm>
+
+namespace lumenfall::cards {
+
+std::string lowerCased(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+std::vector<DeckZone> allowedZones(const CatalogCard& card) {
+  if (card.allowedZones) return *card.allowedZones;
+  const std::string type = lowerCased(card.cardType);
+  if (type == "rune") return {DeckZone::Runes};
+  if (type == "legend") return {DeckZone::Legend};
+  if (type == "battlefield") return {DeckZone::Battlefields};
+  const bool championTag = std::any_of(card.tags.begin(), card.tags.end(),
+                                       [](const std::string& tag) { return lowerCased(tag) == "champion"; });
+  if (type == "champion" || championTag) return {DeckZone::MainDeck, DeckZone::Champion, DeckZone::Sideboard};
+  return {DeckZone::MainDeck, DeckZone::Sideboard};
+}
+
+bool isAllowedIn(const CatalogCard& card, DeckZone zone) {
+  const std::vector<DeckZone> zones = allowedZones(card);
+  return std::find(zones.begin(), zones.end(), zone) != zones.end();
+}
+
+std::int64_t zoneCopyCap(const CatalogCard& card, DeckZone zone) {
+  std::int64_t cap = 3;
+  if (zone == DeckZone::Runes) cap = 12;
+  if (zone == DeckZone::Battlefields || zone == DeckZone::Legend) cap = 1;
+  return card.maxCopies ? std::min(*card.maxCopies, cap) : cap;
+}
+
+std::vector<DeckZone> sharingGroup(DeckZone zone) {
+  if (zone == DeckZone::MainDeck || zone == DeckZone::Champion || zone == DeckZone::Sideboard) {
+    return {DeckZone::MainDeck, DeckZone::Champion, DeckZone::Sideboard};
+  }
+  return {zone};
+}
+
+bool isAddable(const CatalogCard& card) {
+  return card.available != false && card.banned != true;
+}
+
+CardLimits cardLimits(const std::vector<CatalogCard>& cards, const Deck& deck, DeckZone zone) {
+  CardLimits limits;
+  std::unordered_map<std::string_view, const CatalogCard*> printings;
+  for (const CatalogCard& card : cards) {
+    printings.emplace(card.id, &card);
+    if (!isAllowedIn(card, zone)) continue;
+    std::int64_t& limit = limits.try_emplace(card.canonicalCardId, 0).first->second;
+    const std::int64_t cap = zoneCopyCap(card, zone);
+    if (isAddable(card) && cap > 0) limit = std::max(limit, cap);
+  }
+  for (const DeckZone other : sharingGroup(zone)) {
+    if (other == zone) continue;
+    for (const auto& [cardId, quantity] : deck.zone(other)) {
+      const auto printing = printings.find(cardId);
+      if (printing == printings.end() || quantity <= 0) continue;
+      const auto limit = limits.find(printing->second->canonicalCardId);
+      if (limit != limits.end()) limit->second = std::max<std::int64_t>(0, limit->second - quantity);
+    }
+  }
+  return limits;
+}
+
+std::string displayTitle(const CatalogCard& card) {
+  const std::string& name = card.localizedName ? *card.localizedName : card.name;
+  const std::string subtitle = card.localizedSubtitle ? *card.localizedSubtitle : card.subtitle.value_or("");
+  if (name.empty() && subtitle.empty()) return card.fullName;
+  if (name.empty()) return subtitle;
+  if (subtitle.empty()) return name;
+  return name + " · " + subtitle;
+}
+
+std::string_view printingLabel(std::string_view variant) {
+  if (variant == "standard") return "普通版";
+  if (variant == "alternate") return "异画";
+  return "未知版本";
+}
+
+std::string_view unavailabilityLabel(const CatalogCard& card) {
+  const std::string reason = card.availabilityReason.value_or("");
+  if (reason == "previewNotReleased") return "未发布";
+  if (reason == "banned") return "禁用";
+  if (reason == "unavailable") return "不可用";
+  return "暂不可用";
+}
+
+}  // namespace lumenfall::cards
