@@ -9,6 +9,7 @@
 #include "client/platform/random_source.h"
 #include "client/platform/storage.h"
 #include "client/platform/timers.h"
+#include "client/platform/web_socket.h"
 
 namespace lumenfall::platform {
 
@@ -22,6 +23,7 @@ struct Platform {
   RandomSource& random;
   // The origin the client application was loaded from ("lumenfall://app", "http://127.0.0.1:8080").
   std::string locationOrigin;
+  WebSocketFactory& sockets;
 };
 
 }  // namespace lumenfall::platform

@@ -11,6 +11,7 @@
 #include "client/platform/web/web_http.h"
 #include "client/platform/web/web_random.h"
 #include "client/platform/web/web_render_surface.h"
+#include "client/platform/web/web_socket_client.h"
 #include "client/platform/web/web_storage.h"
 #include "client/platform/web/web_timers.h"
 #include "client/ui/renderer.h"
@@ -25,13 +26,15 @@ struct WebClient {
   platform::web::WebTimers timers;
   platform::web::WebHttp http;
   platform::web::WebRandom random;
+  platform::web::WebSocketClientFactory sockets;
   platform::Platform platform{localStorage,
                               sessionStorage,
                               platform::web::detectHostBridge(),
                               timers,
                               http,
                               random,
-                              platform::web::glue().call<std::string>("locationOrigin")};
+                              platform::web::glue().call<std::string>("locationOrigin"),
+                              sockets};
   platform::web::WebRenderSurface surface;
   app::ApplicationController controller{platform};
   ui::Renderer renderer{surface, [this] { return app::appView(controller); }};

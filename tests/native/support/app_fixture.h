@@ -9,6 +9,7 @@
 #include "client/platform/fake/manual_timers.h"
 #include "client/platform/fake/memory_storage.h"
 #include "client/platform/fake/scripted_http.h"
+#include "client/platform/fake/scripted_socket.h"
 #include "client/platform/fake/seeded_random.h"
 #include "client/ui/query.h"
 
@@ -39,7 +40,8 @@ struct AppFixture {
   platform::ManualTimers timers;
   platform::ScriptedHttp http;
   platform::SeededRandom random;
-  platform::Platform platform{local, session, bridge, timers, http, random, "lumenfall://app"};
+  platform::ScriptedSocketFactory sockets;
+  platform::Platform platform{local, session, bridge, timers, http, random, "lumenfall://app", sockets};
 
  private:
   std::unique_ptr<app::ApplicationController> controller_;

@@ -1,0 +1,90 @@
+// Time to a usable catalogue in the browser build: the practice catalogue scaled to 5,000 printings is
+// answered for the catalogue request, and the clock runs from navigation until the deck builder lists
+// its first card. The unscaled catalogue is measured the same way for comparison.
+import { spawn } from 'node:child_process';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import crypto from 'node:crypto';
+import { launchChromium } from '../tests/e2e/support/browser.mjs';
+import { startStaticServer } from '../tests/e2e/support/static-server.mjs';
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
+const port = 18787;
+const runs = 3;
+
+async function practiceCatalogue() {
+  const server = spawn(path.join(root, 'build/bin/lumenfall-practice-server'), ['--listen', `127.0.0.1:${port}`], {
+    stdio: 'ignore',
+  });
+  try {
+    for (let attempt = 0; attempt < 50; attempt++) {
+      try {
+        const reply = await fetch(`http://127.0.0.1:${port}/api/cards`);
+        if (reply.ok) return await reply.json();
+      } catch {
+        // not listening yet
+      }
+      await new Promise((r) => setTimeout(r, 100));
+    }
+    throw new Error('practice server did not answer');
+  } finally {
+    server.kill('SIGTERM');
+  }
+}
+
+function scaled(catalogue, size) {
+  const cards = [];
+  for (let i = 0; cards.length < size; i++) {
+    const base = catalogue.cards[i % catalogue.cards.length];
+    const round = Math.floor(i / catalogue.cards.length);
+    if (round === 0) {
+      cards.push(base);
+      continue;
+    }
+    const hash = crypto.createHash('sha256').update(`${base.canonicalCardId}/${round}`).digest('hex');
+    cards.push({
+      ...base,
+      id: `${base.id}-r${round}`,
+      canonicalCardId: `card.hash-${hash}`,
+      cardNumber: `${base.cardNumber}-${round}`,
+      name: `${base.name} ${round}`,
+    });
+  }
+  return { ...catalogue, cards };
+}
+
+async function timeToFirstCard(context, url, body) {
+  const page = await context.newPage();
+  await page.route('**/api/cards**', (route) =>
+    route.fulfill({ status: 200, contentType: 'application/json', body, headers: { 'access-control-allow-origin': '*' } }),
+  );
+  const start = performance.now();
+  await page.goto(url);
+  await page.getByRole('button', { name: /卡组管理/ }).click();
+  await page.locator('ul[aria-label="匹配的卡牌"] > li').first().waitFor({ timeout: 60000 });
+  const elapsed = performance.now() - start;
+  await page.close();
+  return elapsed;
+}
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+const catalogue = await practiceCatalogue();
+const site = await startStaticServer(path.join(root, 'build/web'));
+const browser = await launchChromium();
+try {
+  const results = {};
+  for (const [label, data] of [
+    [`practice (${catalogue.cards.length} printings)`, catalogue],
+    ['scaled (5000 printings)', scaled(catalogue, 5000)],
+  ]) {
+    const body = JSON.stringify(data);
+    const times = [];
+    for (let i = 0; i < runs; i++) times.push(await timeToFirstCard(browser.context, site.url, body));
+    results[label] = median(times);
+    console.log(`time to a usable catalogue, ${label}, ${(body.length / 1024).toFixed(0)} KiB: median ${median(times).toFixed(0)} ms of ${runs}`);
+  }
+} finally {
+  await browser.close();
+  await site.close();
+}

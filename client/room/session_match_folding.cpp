@@ -1,0 +1,170 @@
+// Folding of match traffic into RoomSessionClient: foundation projections and events, and duel
+// projections with the life of a match in the room and the refusal of schema downgrades.
+#include <algorithm>
+
+#include "client/core/json_access.h"
+#include "client/room/room_session_client.h"
+#include "client/room/session_error_texts.h"
+
+namespace lumenfall::room {
+
+void RoomSessionClient::foldProjection(const ProjectionMessage& message, std::uint64_t generation) {
+  if (!belongsToActiveRoom(message.roomId, generation)) return;
+  const FoundationProjection& projection = message.projection;
+  const std::string& playerId = state_.session->playerId;
+  if (!projection.player(playerId)) return;
+  if (projection.actionOptions && projection.actionOptions->viewerPlayerId != playerId) return;
+  if (state_.activeNamespace == CommandNamespace::Duel || state_.roomRulesetId == kDuelRuleset) return;
+  if (state_.latestProjectionVersion && (projection.version < *state_.latestProjectionVersion ||
+                                         projection.eventSeq < state_.latestEventSeq.value_or(0))) {
+    return;
+  }
+  state_.activeNamespace = CommandNamespace::Legacy;
+  state_.legacyProjectionSeen = true;
+  state_.latestProjectionVersion = projection.version;
+  state_.latestEventSeq = std::max(state_.latestEventSeq.value_or(0), projection.eventSeq);
+  if (handlers_.onProjection) handlers_.onProjection(&projection);
+  if (handlers_.onRoom) handlers_.onRoom(message.roomId);
+  retryPendingCommand(false);
+}
+
+void RoomSessionClient::foldEvents(const EventsMessage& message, std::uint64_t generation) {
+  if (!belongsToActiveRoom(message.roomId, generation)) return;
+  if (state_.activeNamespace == CommandNamespace::Duel) return;
+  if (state_.latestEventSeq && message.nextEventSeq < *state_.latestEventSeq) return;
+  state_.latestEventSeq = std::max(state_.latestEventSeq.value_or(message.afterEventSeq), message.nextEventSeq);
+  if (handlers_.onEvents) handlers_.onEvents(message.events);
+}
+
+void RoomSessionClient::foldDuelProjection(const DuelProjectionMessage& message, std::uint64_t generation) {
+  if (!belongsToActiveRoom(message.roomId, generation)) return;
+  const duel::DuelProjection& projection = message.projection;
+  const duel::DuelMatch& match = projection.match;
+  const std::string& playerId = state_.session->playerId;
+  const auto inMatchRoster = [&](const std::string& id) {
+    return std::any_of(match.roster.begin(), match.roster.end(),
+                       [&](const duel::RosterEntry& entry) { return entry.playerId == id; });
+  };
+  if (state_.roomRulesetId && *state_.roomRulesetId != kDuelRuleset) return;
+  if (state_.roomRoster && (state_.roomRoster->size() != match.roster.size() ||
+                            std::any_of(match.roster.begin(), match.roster.end(), [&](const duel::RosterEntry& entry) {
+                              return state_.roomRoster->count(entry.playerId) == 0;
+                            }))) {
+    return;
+  }
+  if (!state_.roomRulesetId && state_.legacyProjectionSeen) return;
+  if (state_.duelProjectionContext && !duelContextIsCurrent()) return;
+  if (projection.viewerPlayerId != playerId || !inMatchRoster(playerId)) return;
+
+  const bool transitionAllowed = state_.duelMatchTransitionAllowed;
+  bool matchChanged = false;
+  if (state_.duelProjection) {
+    const duel::DuelProjection& held = *state_.duelProjection;
+    if (held.match.matchId != match.matchId) {
+      if (!transitionAllowed || match.stateVersion != 0 || match.eventSeq != 0 ||
+          match.stage != duel::MatchStage::Setup || state_.retiredDuelMatchIds.count(match.matchId) > 0) {
+        return;
+      }
+      matchChanged = true;
+      clearPendingCommand();
+    } else {
+      if (transitionAllowed || match.stateVersion < held.match.stateVersion || match.eventSeq < held.match.eventSeq) {
+        return;
+      }
+      const bool windowSchemaInvolved = held.projectionSchema == duel::ProjectionSchema::V3Actions1 ||
+                                        projection.projectionSchema == duel::ProjectionSchema::V3Actions1;
+      if ((projection.projectionSchema != held.projectionSchema && windowSchemaInvolved) ||
+          match.schemaVersion < held.match.schemaVersion) {
+        refuseDowngrade();
+        return;
+      }
+      if (match.stateVersion == held.match.stateVersion && match.eventSeq == held.match.eventSeq &&
+          match.stage != held.match.stage) {
+        return;
+      }
+      if (held.match.stage == duel::MatchStage::Playing && match.stage == duel::MatchStage::Setup) return;
+    }
+  }
+
+  if (matchChanged) state_.retiredDuelMatchIds.insert(state_.duelProjection->match.matchId);
+  if (state_.pendingCommand && state_.pendingCommand->commandNamespace == CommandNamespace::Legacy) {
+    clearPendingCommand();
+  }
+  if (transitionAllowed || !isHeldBackByClock(state_.duelAcknowledgedClock, match.stateVersion, match.eventSeq)) {
+    state_.duelAcknowledgedClock.reset();
+  }
+  if (state_.activeNamespace != CommandNamespace::Duel) {
+    if (handlers_.onProjection) handlers_.onProjection(nullptr);
+    if (handlers_.onEvents) handlers_.onEvents({});
+    state_.latestEventSeq.reset();
+  }
+  state_.activeNamespace = CommandNamespace::Duel;
+  state_.latestProjectionVersion.reset();
+  state_.duelProjection = projection;
+  state_.duelProjectionContext = *state_.session;
+  state_.duelProjectionSocketGeneration = generation;
+  state_.duelSchemaDowngradeLatched = false;
+  state_.duelMatchTransitionAllowed = false;
+  if (handlers_.onDuelProjection) handlers_.onDuelProjection(&*state_.duelProjection);
+  if (handlers_.onRoom) handlers_.onRoom(message.roomId);
+  retryPendingCommand(false);
+}
+
+void RoomSessionClient::refuseDowngrade() {
+  state_.duelProjectionSocketGeneration.reset();
+  clearPendingCommand();
+  // The latch keeps the report and the resynchronisation to one per accepted projection or socket.
+  if (state_.duelSchemaDowngradeLatched) return;
+  state_.duelSchemaDowngradeLatched = true;
+  report(kDowngradeText);
+  syncEvents();
+}
+
+void RoomSessionClient::foldError(const ErrorMessage& error, std::uint64_t generation) {
+  const bool sessionEnding =
+      error.code == "session-replaced" || error.code == "invalid-token" || error.code == "room-not-found";
+
+  if (state_.pendingChat && error.requestId == state_.pendingChat->requestId &&
+      generation == state_.pendingChat->socketGeneration && !sessionEnding) {
+    dropPendingChat();
+    setChatError(std::string(error.code == "capacity-exceeded" ? kChatFullText : kChatRefusedText));
+    return;
+  }
+
+  if (state_.pendingRoomRequest && error.requestId == state_.pendingRoomRequest->requestId &&
+      roomRequestMatchesContext(*state_.pendingRoomRequest)) {
+    endPendingRoomRequest(true);
+  }
+
+  std::optional<PendingCommand> concerned;
+  if (state_.pendingCommand && heldSessionOnCurrentAddress(state_.pendingCommand->session)) {
+    const auto& sent = state_.pendingCommand->sentRequests;
+    const auto found = error.requestId ? sent.find(*error.requestId) : sent.end();
+    if ((found != sent.end() && found->second == generation) || sessionEnding) {
+      concerned = *state_.pendingCommand;
+      clearPendingCommand();
+    }
+  }
+
+  const bool paymentWait = concerned && concerned->commandNamespace == CommandNamespace::Duel &&
+                           core::textEquals(core::member(concerned->duelCommand, "type"), "play-card") &&
+                           error.message == kPaymentWaitServerMessage;
+  report(errorReportText(error.code, paymentWait));
+
+  if (error.code == "invalid-token" || error.code == "room-not-found") {
+    reconnectWithoutSession();
+  } else if (error.code == "session-replaced") {
+    stopAfterSessionReplaced();
+  } else if (error.code == "stale-version" && concerned) {
+    if (concerned->commandNamespace == CommandNamespace::Duel) {
+      const std::int64_t heldVersion = state_.duelProjection ? state_.duelProjection->match.stateVersion : 0;
+      const std::int64_t heldSeq = state_.duelProjection ? state_.duelProjection->match.eventSeq : 0;
+      state_.duelAcknowledgedClock = AcknowledgedClock{std::max(concerned->expectedVersion, heldVersion),
+                                                       std::max(concerned->eventSeq, heldSeq), true};
+    } else {
+      state_.latestProjectionVersion.reset();
+    }
+  }
+}
+
+}  // namespace lumenfall::room

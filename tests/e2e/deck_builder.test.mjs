@@ -1,0 +1,83 @@
+// The deck builder in Chromium against the practice room service: build a legal deck from the real
+// catalogue, save it, have the service validate it, export it and import it back as a new deck.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { startStaticServer } from './support/static-server.mjs';
+import { launchChromium } from './support/browser.mjs';
+import { startPracticeServer } from './support/practice-server.mjs';
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const artifacts = path.join(root, 'build/test-artifacts');
+let site;
+let practice;
+let browser;
+let page;
+const pageErrors = [];
+
+before(async () => {
+  fs.mkdirSync(artifacts, { recursive: true });
+  practice = await startPracticeServer(18791);
+  site = await startStaticServer(path.join(root, 'build/web'));
+  browser = await launchChromium();
+  page = await browser.context.newPage();
+  page.on('pageerror', (error) => pageErrors.push(String(error)));
+  await page.goto(site.url + '/index.html');
+  await page.getByRole('button', { name: '卡组管理' }).click();
+  // Point the page at this run's service, as a player would.
+  await page.getByRole('textbox', { name: '仓库服务地址' }).fill(practice.base);
+  await page.getByRole('form', { name: '仓库服务' }).getByRole('button', { name: '重试' }).click();
+  await page.getByRole('list', { name: '匹配的卡牌' }).waitFor();
+});
+
+after(async () => {
+  await browser?.close();
+  await site?.close();
+  await practice?.stop();
+});
+
+test('a deck built from the catalogue is saved and validated by the service', async () => {
+  const search = page.getByRole('region', { name: '组卡搜索' });
+  await search.getByRole('searchbox', { name: '搜索卡名或规则身份' }).fill('余烬飞龙');
+  const add = search.getByRole('button', { name: /^添加 余烬飞龙/ }).first();
+  for (let i = 0; i < 3; i++) await add.click();
+  await assert.doesNotReject(page.getByText('卡组总计 3 张', { exact: false }).waitFor());
+  // The copy limit is reached: the add button explains itself and stays disabled.
+  assert.equal(await add.isDisabled(), true);
+
+  await page.getByRole('region', { name: '卡组库' }).getByRole('textbox', { name: '卡组名称' }).fill('飞龙试炼');
+  await page.getByRole('button', { name: '保存为命名卡组' }).click();
+  await assert.doesNotReject(page.getByRole('list', { name: '已保存的卡组' }).getByText('飞龙试炼').waitFor());
+
+  await page.getByRole('button', { name: '校验卡组' }).click();
+  const verdict = page.getByRole('region', { name: '服务端校验结果' });
+  await assert.doesNotReject(verdict.getByText('服务端校验通过。').waitFor());
+  await page.screenshot({ path: path.join(artifacts, 'deck-builder-validated.png'), fullPage: true });
+});
+
+test('the exported deck imports back as a new library deck', async () => {
+  await page.getByRole('button', { name: '导出当前卡组' }).click();
+  const exported = await page.getByRole('textbox', { name: '当前卡组 JSON' }).inputValue();
+  const file = JSON.parse(exported);
+  // Until something is imported the export carries the panel's default name.
+  assert.equal(file.name, '导入卡组');
+  assert.deepEqual(Object.values(file.deck.mainDeck), [3]);
+
+  await page.getByRole('textbox', { name: '粘贴卡组文件内容' }).fill(exported);
+  await page.getByRole('button', { name: '导入卡组' }).click();
+  const saved = page.getByRole('list', { name: '已保存的卡组' }).getByRole('listitem');
+  await assert.doesNotReject(async () => {
+    for (let i = 0; i < 50 && (await saved.count()) < 2; i++) await page.waitForTimeout(100);
+    assert.equal(await saved.count(), 2);
+  });
+  // The library survives a reload.
+  await page.reload();
+  await page.getByRole('button', { name: '卡组管理' }).click();
+  assert.equal(await page.getByRole('list', { name: '已保存的卡组' }).getByRole('listitem').count(), 2);
+});
+
+test('the deck builder raised no uncaught errors', () => {
+  assert.deepEqual(pageErrors, []);
+});
