@@ -1,4 +1,3 @@
-#include "client/app/card_image_panel.h"
 #include "client/app/deck_builder_view.h"
 #include "client/app/views.h"
 
@@ -18,7 +17,8 @@ Node roomPage(ApplicationController& controller) {
                 {el("button", {attr("type", "button"), cls("secondary"), onClick([&controller](const Event&) {
                                  controller.toggleMatchInterface();
                                })},
-                    {text(std::string(v2 ? kBackToRoomProtocolLabel : kUseV2RoomLabel))})})});
+                    {text(std::string(v2 ? kBackToRoomProtocolLabel : kUseV2RoomLabel))})}),
+             roomPageContent(controller)});
 }
 
 std::vector<Node> pageContent(ApplicationController& controller) {
@@ -30,9 +30,9 @@ std::vector<Node> pageContent(ApplicationController& controller) {
     case PageId::Profile:
       return {profilePage(controller)};
     case PageId::Settings:
-      return {cardImagePanel(
-          controller.imagePrefetch(), [&controller] { controller.pauseImagePrefetch(); },
-          [&controller] { controller.resumeImagePrefetch(); })};
+      return {settingsPageContent(controller)};
+    case PageId::GameTable:
+      return {gameTableContent(controller)};
     default:
       // Pages still to come show their frame and title only.
       return {};

@@ -1,6 +1,7 @@
 #include "client/app/application_controller.h"
 
 #include "client/app/match_interface.h"
+#include "client/app/room_session_holder.h"
 #include "client/cards/deck_library.h"
 #include "client/room/room_service_address.h"
 
@@ -13,7 +14,8 @@ ApplicationController::ApplicationController(platform::Platform& platform)
       profileEditor_(profile_),
       roomServiceHttpBase_(room::roomServiceHttpBase(platform.locationOrigin)),
       uiPreferences_(loadUiPreferences(&platform.localStorage)),
-      catalogClient_(platform.http, platform.timers) {
+      catalogClient_(platform.http, platform.timers),
+      display_(&platform.localStorage) {
   // Every persisted record is read once, here; the catalogue for the deck pages starts loading at once
   // and, once loaded, feeds the card image prefetch.
   deckService_ = std::make_unique<cards::DeckService>(
@@ -28,6 +30,42 @@ ApplicationController::ApplicationController(platform::Platform& platform)
       platform.hostBridge.get(), std::vector<cards::PrefetchItem>{}, [this] { changed(); });
   deckService_->setOnChange([this] { deckServiceChanged(); });
   deckServiceChanged();
+
+  roomOperations_ = std::make_unique<RoomOperations>(
+      RoomOperationsServices{[this](const cards::Deck& deck) { return sessionHolder_->submitDeck(deck); },
+                             [this](bool ready) { return sessionHolder_->session().setReadyTracked(ready); },
+                             [this](const std::string& deckId) {
+                               auto services = libraryServices();
+                               auto deck = cards::loadIntoWorkingDeck(deckLibrary_, deckId, services);
+                               if (deck) deckService_->setDeckFromSnapshot(*deck);
+                               return deck.has_value();
+                             },
+                             [this](const std::string& deckId, const cards::Deck& deck, const std::string& name) {
+                               deckService_->setDeckFromSnapshot(deck);
+                               deckLibrary_.selectedDeckId = deckId;
+                               deckLibrary_.nameField = name;
+                               selectDeck(&platform_.localStorage, deckId, cards::deckFingerprint(deck));
+                             },
+                             [this] {
+                               auto services = libraryServices();
+                               cards::chooseNoDeck(deckLibrary_, services);
+                             },
+                             [this](std::string notice) { deckLibrary_.notice = std::move(notice); }});
+  deckBuilder_->setDeckChangeGate([this] {
+    const room::RoomGate gate = roomGate();
+    DeckChangeGate result;
+    if (gate.selectBlockedReason) result.forbiddenReason = std::string(*gate.selectBlockedReason);
+    const RoomFacts facts = roomFacts();
+    if (facts.roomView && facts.playerId) {
+      for (const auto& player : facts.roomView->players) {
+        if (player.id == *facts.playerId) result.readyInRoom = player.ready;
+      }
+    }
+    return result;
+  });
+  sessionHolder_ = std::make_unique<RoomSessionHolder>(platform, room::defaultRoomProtocolAddress(roomServiceHttpBase_),
+                                                       [this] { sessionChanged(); });
+  sessionChanged();
 }
 
 ApplicationController::~ApplicationController() = default;
@@ -63,6 +101,7 @@ void ApplicationController::navigate(PageId page) {
 
 void ApplicationController::leaveRoomSession() {
   // Leaving forgets the room: the facts mirrored from the session go with it.
+  if (sessionHolder_) sessionHolder_->leave();
   roomSession_ = {};
   lastRoomKey_.reset();
 }
@@ -155,6 +194,113 @@ void ApplicationController::applyRoomSessionFacts(RoomSessionFacts facts) {
 void ApplicationController::applyV2SessionFacts(V2SessionFacts facts) {
   v2Session_ = std::move(facts);
   changed();
+}
+
+cards::DeckLibraryServices ApplicationController::libraryServices() {
+  return {&platform_.localStorage, &platform_.localStorage, platform_.timers, platform_.random};
+}
+
+void ApplicationController::changeDisplaySettings(const DisplaySettings& next) {
+  display_.change(next);
+  changed();
+}
+
+RoomFacts ApplicationController::roomFacts() const {
+  RoomFacts facts;
+  const auto& state = sessionHolder_->session().state();
+  facts.connected = state.status == room::SessionStatus::Connected && state.handshakeReady;
+  facts.reconnecting =
+      state.status == room::SessionStatus::Connecting || state.status == room::SessionStatus::Reconnecting;
+  facts.roomId = sessionHolder_->roomId();
+  if (state.session) facts.playerId = state.session->playerId;
+  facts.serverUrl = sessionHolder_->session().activeServerUrl();
+  if (const auto& view = sessionHolder_->roomView()) facts.roomView = &*view;
+  facts.roomRequestPending = sessionHolder_->roomRequestPending();
+  if (const auto& receipt = sessionHolder_->lastRoomRequestReceipt()) facts.lastReceipt = &*receipt;
+  if (const auto& failure = sessionHolder_->lastRoomRequestFailure()) facts.lastFailure = &*failure;
+  facts.errorRevision = sessionHolder_->errorRevision();
+  if (state.ownerDeckConfirmation) facts.ownerDeckConfirmation = &*state.ownerDeckConfirmation;
+  return facts;
+}
+
+room::RoomGate ApplicationController::roomGate() const {
+  return roomOperations_->gate(roomFacts(), deckService_->deck());
+}
+
+void ApplicationController::submitCurrentDeck() {
+  roomOperations_->submitCurrentDeck(roomFacts(), deckService_->deck());
+  changed();
+}
+
+void ApplicationController::toggleReady() {
+  roomOperations_->toggleReady(roomFacts(), deckService_->deck());
+  changed();
+}
+
+void ApplicationController::selectLibraryDeck(const std::optional<std::string>& deckId) {
+  std::optional<LibraryDeckRef> deck;
+  if (deckId) {
+    for (const auto& entry : deckLibrary_.library.decks) {
+      if (entry.id == *deckId) deck = LibraryDeckRef{entry.id, entry.name, entry.deck};
+    }
+  }
+  roomOperations_->selectDeck(roomFacts(), deckService_->deck(), deckId, deck);
+  changed();
+}
+
+void ApplicationController::selectHandCard(const std::string& instanceId) {
+  selectedHandCard_ = instanceId;
+  changed();
+}
+
+void ApplicationController::respondToPrompt(const std::string& promptId, const std::string& optionId,
+                                            std::int64_t stateVersion) {
+  if (pendingPromptOption_) return;
+  pendingPromptOption_ = optionId;
+  sessionHolder_->session().respondPrompt(promptId, optionId, stateVersion);
+  changed();
+}
+
+bool ApplicationController::concedeAllowed() const {
+  const auto& projection = sessionHolder_->projection();
+  const RoomFacts facts = roomFacts();
+  return facts.connected && projection && projection->phase != "ended" && facts.playerId &&
+         projection->player(*facts.playerId) && !sessionHolder_->commandPending();
+}
+
+void ApplicationController::setConcedeConfirmationOpen(bool open) {
+  concedeConfirmationOpen_ = open;
+  changed();
+}
+
+void ApplicationController::concede() {
+  if (!concedeAllowed()) return;
+  sessionHolder_->session().concede();
+  changed();
+}
+
+void ApplicationController::sessionChanged() {
+  // The holder reports while it is being built; everything below reads it.
+  if (!sessionHolder_) return;
+  roomOperations_->evaluate(roomFacts());
+
+  const auto& projection = sessionHolder_->projection();
+  if (selectedHandCard_) {
+    bool inHand = false;
+    const auto& state = sessionHolder_->session().state();
+    if (projection && state.session) {
+      if (const auto* self = projection->player(state.session->playerId)) {
+        for (const auto& card : self->hand) inHand = inHand || card.instanceId == *selectedHandCard_;
+      }
+    }
+    if (!inHand) selectedHandCard_.reset();
+  }
+  if (!projection || !projection->prompt) pendingPromptOption_.reset();
+  if (sessionHolder_->errorRevision() != seenErrorRevision_) {
+    seenErrorRevision_ = sessionHolder_->errorRevision();
+    pendingPromptOption_.reset();
+  }
+  applyRoomSessionFacts(roomSessionFacts(*sessionHolder_));
 }
 
 }  // namespace lumenfall::app

@@ -8,10 +8,14 @@
 
 #include <memory>
 
+#include "client/app/chat_panel.h"
+#include "client/app/connection_panel.h"
 #include "client/app/deck_builder_page.h"
+#include "client/app/display_settings.h"
 #include "client/app/pages.h"
 #include "client/app/player_profile.h"
 #include "client/app/profile_editor.h"
+#include "client/app/room_operations.h"
 #include "client/app/ui_preferences.h"
 #include "client/cards/card_catalog_client.h"
 #include "client/cards/deck_library_actions.h"
@@ -39,6 +43,8 @@ struct V2SessionFacts {
   std::optional<std::string> roomId;
   std::optional<std::string> roomStatus;
 };
+
+class RoomSessionHolder;
 
 class ApplicationController {
  public:
@@ -90,6 +96,32 @@ class ApplicationController {
   void pauseImagePrefetch();
   void resumeImagePrefetch();
 
+  const DisplaySettings& displaySettings() const { return display_.settings(); }
+  const std::optional<std::string>& displaySettingsError() const { return display_.error(); }
+  void changeDisplaySettings(const DisplaySettings& next);
+
+  // The room-protocol session and what the room pages keep beside it.
+  RoomSessionHolder& sessionHolder() { return *sessionHolder_; }
+  const RoomSessionHolder& sessionHolder() const { return *sessionHolder_; }
+  RoomFacts roomFacts() const;
+  room::RoomGate roomGate() const;
+  void submitCurrentDeck();
+  void toggleReady();
+  void selectLibraryDeck(const std::optional<std::string>& deckId);
+  ChatComposeState& chatCompose() { return chatCompose_; }
+  ConnectionFormState& connectionForm() { return connectionForm_; }
+  const std::optional<std::string>& selectedHandCard() const { return selectedHandCard_; }
+  void selectHandCard(const std::string& instanceId);
+  const std::optional<std::string>& pendingPromptOption() const { return pendingPromptOption_; }
+  void respondToPrompt(const std::string& promptId, const std::string& optionId, std::int64_t stateVersion);
+  bool concedeAllowed() const;
+  bool concedeConfirmationOpen() const { return concedeConfirmationOpen_; }
+  void setConcedeConfirmationOpen(bool open);
+  void concede();
+  platform::HostBridge* hostBridge() const { return platform_.hostBridge.get(); }
+  // Form fields changed: only a new render is needed.
+  void rerender() { changed(); }
+
   // The sessions' notifications arrive here; moves the player when the room or match changes.
   void applyRoomSessionFacts(RoomSessionFacts facts);
   void applyV2SessionFacts(V2SessionFacts facts);
@@ -98,6 +130,8 @@ class ApplicationController {
   void changed();
   void leaveRoomSession();
   void deckServiceChanged();
+  void sessionChanged();
+  cards::DeckLibraryServices libraryServices();
 
   platform::Platform& platform_;
   std::function<void()> onChange_;
@@ -115,6 +149,16 @@ class ApplicationController {
   cards::DeckLibraryPanel deckLibrary_;
   std::unique_ptr<DeckBuilderPage> deckBuilder_;
   std::unique_ptr<cards::CardImagePrefetchController> imagePrefetch_;
+  DisplaySettingsHolder display_;
+  std::unique_ptr<RoomOperations> roomOperations_;
+  ChatComposeState chatCompose_;
+  ConnectionFormState connectionForm_;
+  std::optional<std::string> selectedHandCard_;
+  std::optional<std::string> pendingPromptOption_;
+  std::uint64_t seenErrorRevision_ = 0;
+  bool concedeConfirmationOpen_ = false;
+  // Created last: it may resume a stored session and report while being built.
+  std::unique_ptr<RoomSessionHolder> sessionHolder_;
   // The catalogue the image prefetch was last given, so a reload of the same one starts nothing new.
   cards::CatalogPtr prefetchedCatalog_;
   // Room id, room status and duel match id as last seen: automatic navigation acts on changes only.

@@ -1,3 +1,4 @@
+#include "client/app/display_settings_view.h"
 #include "client/app/views.h"
 
 namespace lumenfall::app {
@@ -9,6 +10,13 @@ namespace {
 std::optional<Node> exitAlert(const ApplicationController& controller) {
   if (!controller.exitAlert()) return std::nullopt;
   return el("div", {role("alert"), cls("alert")}, {text(*controller.exitAlert())});
+}
+
+// The content area carries the display settings for the styles to follow.
+std::vector<Prop> pageContentProps(const ApplicationController& controller, const PageInfo& page) {
+  std::vector<Prop> props{ariaLabel(std::string(page.title)), cls("page-content")};
+  for (auto& prop : displayStateProps(controller.displaySettings())) props.push_back(std::move(prop));
+  return props;
 }
 
 }  // namespace
@@ -46,7 +54,7 @@ Node pageFrame(ApplicationController& controller, std::vector<Node> content) {
                     {text("返回首页")}),
                  el("h1", {cls("frame-title")}, {text(std::string(page.title))}),
                  el("div", {cls("frame-status")}, std::move(status))}),
-             el("main", {ariaLabel(std::string(page.title)), cls("page-content")}, std::move(main))});
+             el("main", pageContentProps(controller, page), std::move(main))});
 }
 
 }  // namespace lumenfall::app

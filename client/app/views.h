@@ -13,5 +13,9 @@ ui::Node homePage(ApplicationController& controller);
 ui::Node pageFrame(ApplicationController& controller, std::vector<ui::Node> content);
 ui::Node profilePage(ApplicationController& controller);
 ui::Node avatarPictogram(Avatar avatar);
+// The room-protocol pages and the settings page.
+ui::Node roomPageContent(ApplicationController& controller);
+ui::Node gameTableContent(ApplicationController& controller);
+ui::Node settingsPageContent(ApplicationController& controller);
 
 }  // namespace lumenfall::app

@@ -1,0 +1,182 @@
+// The room-protocol pages: the connection panel or the lobby on the room page, the room match panels
+// on the game table, and the settings page, composed from the controller's state.
+#include "client/app/card_image_panel.h"
+#include "client/app/chat_panel.h"
+#include "client/app/connection_panel.h"
+#include "client/app/current_deck_panel.h"
+#include "client/app/display_settings_view.h"
+#include "client/app/room_lobby_view.h"
+#include "client/app/room_match_view.h"
+#include "client/app/room_session_holder.h"
+#include "client/app/views.h"
+#include "client/cards/card_image_address.h"
+#include "client/cards/server_base_url.h"
+#include "client/room/room_service_address.h"
+
+namespace lumenfall::app {
+
+using namespace ui;
+
+namespace {
+
+DisplaySettingsBinding displayBinding(ApplicationController& controller) {
+  return {controller.displaySettings(), controller.displaySettingsError(),
+          [&controller](const DisplaySettings& next) { controller.changeDisplaySettings(next); }};
+}
+
+Node chatFor(ApplicationController& controller) {
+  auto& holder = controller.sessionHolder();
+  const auto& state = holder.session().state();
+  controller.chatCompose().follow(holder.roomId());
+  ChatPanelInputs in;
+  in.messages = &holder.chatMessages();
+  if (state.session) in.viewerId = state.session->playerId;
+  in.connected = state.status == room::SessionStatus::Connected && state.handshakeReady && holder.roomId();
+  in.pending = holder.chatPending();
+  in.error = holder.chatError();
+  in.send = [&controller](const std::string& text) { return controller.sessionHolder().session().sendChat(text); };
+  return chatPanel(in, controller.chatCompose(), [&controller] { controller.rerender(); });
+}
+
+Node connectionPanelFor(ApplicationController& controller) {
+  auto& holder = controller.sessionHolder();
+  const auto& state = holder.session().state();
+  ConnectionPanelInputs in;
+  in.status = state.status;
+  in.handshakeReady = state.handshakeReady;
+  in.roomId = holder.roomId();
+  in.storedSession = holder.storedSession();
+  in.activeServerUrl = holder.session().activeServerUrl();
+  in.defaultAddress = room::webSocketBase(controller.roomServiceHttpBase());
+  in.nickname = controller.playerName();
+  in.lastError = holder.lastError();
+  in.connect = [&controller](const std::string& address) {
+    controller.sessionHolder().connect(address);
+    controller.rerender();
+  };
+  in.createRoom = [&controller](const std::string& nickname, const std::string& ruleset) {
+    controller.sessionHolder().createRoom(nickname, ruleset, std::nullopt);
+    controller.rerender();
+  };
+  in.joinRoom = [&controller](const std::string& nickname, const std::string& roomId) {
+    controller.sessionHolder().joinRoom(nickname, roomId);
+    controller.rerender();
+  };
+  in.nicknameChanged = [&controller](const std::string& name) { controller.setPlayerName(name); };
+  in.clearError = [&controller] {
+    controller.sessionHolder().clearLastError();
+    controller.rerender();
+  };
+  syncConnectionForm(controller.connectionForm(), in);
+  return connectionPanel(in, controller.connectionForm(), [&controller] { controller.rerender(); });
+}
+
+Node lobbyFor(ApplicationController& controller) {
+  auto& holder = controller.sessionHolder();
+  const auto& state = holder.session().state();
+  const room::RoomGate gate = controller.roomGate();
+  CurrentDeckPanelEvents events;
+  events.selectDeck = [&controller](std::optional<std::string> id) { controller.selectLibraryDeck(id); };
+  events.saveAsNamed = [&controller] { controller.deckBuilder().saveAsNamed(); };
+  events.updateSelected = [&controller] { controller.deckBuilder().updateSelected(); };
+  events.deleteSelected = [&controller] { controller.deckBuilder().deleteSelected(); };
+  events.editDeck = [&controller] { controller.navigate(PageId::DeckBuilder); };
+  events.draftNameChanged = [&controller](std::string name) { controller.deckBuilder().editDeckName(std::move(name)); };
+
+  RoomLobbyInputs in;
+  in.room = &*holder.roomView();
+  if (state.session) in.viewerId = state.session->playerId;
+  in.gate = gate;
+  in.syncEvents = [&controller] {
+    controller.sessionHolder().session().syncEvents();
+    controller.rerender();
+  };
+  in.enterMatch = [&controller] { controller.navigate(PageId::GameTable); };
+  in.submitDeck = [&controller] { controller.submitCurrentDeck(); };
+  in.toggleReady = [&controller] { controller.toggleReady(); };
+  return roomLobby(in, currentDeckPanel(controller.deckLibrary(), controller.deckService().deck(), gate, events),
+                   chatFor(controller));
+}
+
+Node matchControlsFor(ApplicationController& controller, bool offerConcede) {
+  MatchControlsBinding controls{displayBinding(controller),
+                                [&controller] { controller.navigate(PageId::Home); },
+                                [&controller] { controller.navigate(PageId::Room); },
+                                [&controller] { controller.navigate(PageId::IssueReport); },
+                                {},
+                                controller.concedeAllowed(),
+                                controller.concedeConfirmationOpen(),
+                                [&controller](bool open) { controller.setConcedeConfirmationOpen(open); }};
+  if (offerConcede) controls.concede = [&controller] { controller.concede(); };
+  const bool v2 = controller.protocolV2Chosen();
+  return el("div", {cls("match-controls-rail")},
+            {el("button", {attr("type", "button"), cls("secondary"), onClick([&controller](const Event&) {
+                             controller.toggleMatchInterface();
+                           })},
+                {text(v2 ? "切换回旧对局界面" : "使用协议 v2 对局界面")}),
+             matchControls(controls)});
+}
+
+}  // namespace
+
+Node roomPageContent(ApplicationController& controller) {
+  if (controller.protocolV2Chosen()) return text("");
+  if (controller.sessionHolder().roomView()) return lobbyFor(controller);
+  return connectionPanelFor(controller);
+}
+
+Node gameTableContent(ApplicationController& controller) {
+  if (controller.protocolV2Chosen()) return text("");
+  auto& holder = controller.sessionHolder();
+  const auto& state = holder.session().state();
+  if (state.duelProjection) {
+    return el("p", {role("status")}, {text("正在从当前对局服务加载卡牌名称与图片…")});
+  }
+  const auto& projection = holder.projection();
+  RoomMatchInputs in;
+  in.projection = projection ? &*projection : nullptr;
+  in.events = room::mergeEvents(nullptr, holder.events());
+  if (state.session) in.viewerId = state.session->playerId;
+  in.connected = state.status == room::SessionStatus::Connected && state.handshakeReady;
+  in.commandPending = holder.commandPending();
+  const cards::CatalogPtr& catalog = controller.deckService().catalog();
+  in.catalog = catalog.get();
+  const std::string imageBase = controller.roomServiceHttpBase();
+  in.imageAddress = [&controller, imageBase](const cards::CatalogCard& card) -> std::optional<std::string> {
+    return cards::cardImageAddress(controller.hostBridge(), card.id, cards::cardImageEndpoint(imageBase, card.id),
+                                   card.imageUrl);
+  };
+  in.selectedInstanceId = controller.selectedHandCard();
+  in.pendingPromptOptionId = controller.pendingPromptOption();
+  in.selectCard = [&controller](const std::string& id) { controller.selectHandCard(id); };
+  in.playCard = [&controller](const std::string& id) {
+    controller.sessionHolder().session().playCard(id);
+    controller.rerender();
+  };
+  in.pass = [&controller] {
+    controller.sessionHolder().session().pass();
+    controller.rerender();
+  };
+  in.respond = [&controller](const std::string& promptId, const std::string& optionId, std::int64_t version) {
+    controller.respondToPrompt(promptId, optionId, version);
+  };
+
+  const bool foundation = projection && projection->rulesetId == std::string("lumenfall-foundation");
+  std::vector<Node> main{playerBoard(in, false), statusPanel(in), playerBoard(in, true)};
+  if (!foundation) main.push_back(actionBar(in));
+  std::vector<Node> side{matchControlsFor(controller, projection.has_value())};
+  if (holder.roomId()) side.push_back(chatFor(controller));
+  if (!foundation) side.push_back(promptPanel(in));
+  side.push_back(eventLog(in));
+  return el("div", {cls("match-page")},
+            {el("div", {cls("match-main")}, std::move(main)), el("aside", {cls("match-side")}, std::move(side))});
+}
+
+Node settingsPageContent(ApplicationController& controller) {
+  return settingsPage(displayBinding(controller),
+                      cardImagePanel(
+                          controller.imagePrefetch(), [&controller] { controller.pauseImagePrefetch(); },
+                          [&controller] { controller.resumeImagePrefetch(); }));
+}
+
+}  // namespace lumenfall::app
