@@ -1,0 +1,144 @@
+// Two players in two browsers against the practice room service, with the room-protocol interface:
+// connect, create and join a room, chat both ways, submit decks, get ready and play a synthetic-demo
+// match to its end.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { startStaticServer } from './support/static-server.mjs';
+import { launchChromium } from './support/browser.mjs';
+import { startPracticeServer } from './support/practice-server.mjs';
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const artifacts = path.join(root, 'build/test-artifacts');
+let site;
+let practice;
+const players = [];
+const pageErrors = [];
+
+async function openPlayer(name) {
+  const browser = await launchChromium();
+  const page = await browser.context.newPage();
+  page.on('pageerror', (error) => pageErrors.push(`${name}: ${error}`));
+  await page.goto(site.url + '/index.html');
+  // The catalogue of this run's service feeds the deck pages; then a three-card deck is built.
+  await page.getByRole('button', { name: '卡组管理' }).click();
+  await page.getByRole('textbox', { name: '仓库服务地址' }).fill(practice.base);
+  await page.getByRole('form', { name: '仓库服务' }).getByRole('button', { name: '重试' }).click();
+  const search = page.getByRole('region', { name: '组卡搜索' });
+  await search.getByRole('searchbox', { name: '搜索卡名或规则身份' }).fill('余烬飞龙');
+  const add = search.getByRole('button', { name: /^添加 余烬飞龙/ }).first();
+  for (let i = 0; i < 3; i++) await add.click();
+
+  await page.getByRole('button', { name: '返回首页' }).click();
+  await page.getByRole('button', { name: '房间连接' }).click();
+  // A fresh client starts on the protocol v2 interface; the room-protocol one is a press away.
+  const toggle = page.getByRole('button', { name: '切换回旧房间界面' });
+  await toggle.click();
+  await page.getByText('服务器设置').click();
+  await page.getByRole('textbox', { name: '服务地址' }).fill(practice.base.replace('http:', 'ws:'));
+  await page.getByRole('button', { name: '连接' }).click();
+  await page.getByRole('textbox', { name: '昵称' }).fill(name);
+  await page.getByText('已连接', { exact: true }).first().waitFor();
+  return { name, browser, page };
+}
+
+before(async () => {
+  fs.mkdirSync(artifacts, { recursive: true });
+  practice = await startPracticeServer(18792);
+  site = await startStaticServer(path.join(root, 'build/web'));
+  players.push(await openPlayer('星火'), await openPlayer('潮汐'));
+});
+
+after(async () => {
+  for (const player of players) await player.browser.close();
+  await site?.close();
+  await practice?.stop();
+});
+
+test('the host creates a synthetic-demo room and the guest joins it', async () => {
+  const [host, guest] = players;
+  await host.page.getByRole('radio', { name: /演示规则/ }).check();
+  await host.page.getByRole('button', { name: '创建房间' }).click();
+  const lobby = host.page.getByRole('region', { name: '房间大厅' });
+  await lobby.waitFor();
+  const facts = await lobby.getByRole('region', { name: '房间信息' }).innerText();
+  const roomId = facts.match(/房间号\s*(\S+)/)[1];
+  assert.match(facts, /演示规则（Synthetic Demo）/);
+  assert.match(facts, /等待中/);
+
+  await guest.page.getByRole('textbox', { name: '房间号' }).fill(roomId);
+  await guest.page.getByRole('button', { name: '加入房间' }).click();
+  await guest.page.getByRole('region', { name: '房间大厅' }).waitFor();
+  for (const player of players) {
+    const list = player.page.getByRole('region', { name: '玩家列表' });
+    await assert.doesNotReject(list.getByText('潮汐').waitFor());
+    assert.match(await list.innerText(), /星火/);
+  }
+});
+
+test('chat goes both ways in order', async () => {
+  const [host, guest] = players;
+  const say = async (player, text) => {
+    const input = player.page.getByRole('textbox', { name: '聊天消息输入' });
+    await input.fill(text);
+    await input.press('Enter');
+    await player.page.getByRole('log', { name: '房间聊天消息' }).getByText(text).waitFor();
+    assert.equal(await input.inputValue(), '');
+  };
+  await say(host, '你好，准备开始吗？');
+  await say(guest, '好的，马上准备');
+  for (const player of players) {
+    const log = player.page.getByRole('log', { name: '房间聊天消息' });
+    await log.getByText('好的，马上准备').waitFor();
+    const text = await log.innerText();
+    assert.ok(text.indexOf('你好，准备开始吗？') < text.indexOf('好的，马上准备'), text);
+    assert.match(text, /#1[\s\S]*#2/);
+  }
+});
+
+test('both submit their decks, get ready, and the match opens by itself', async () => {
+  for (const player of players) {
+    const ready = player.page.getByRole('region', { name: '准备与提交' });
+    await ready.getByRole('button', { name: '提交当前卡组' }).click();
+    await player.page.getByRole('region', { name: '当前卡组' }).getByText('卡组已提交').waitFor();
+    await ready.getByRole('button', { name: '准备开局' }).click();
+  }
+  for (const player of players) {
+    await player.page.getByRole('region', { name: '规则状态与结算链' }).waitFor();
+    await player.page.getByRole('region', { name: '我的区域' }).getByText('Synthetic 生命').waitFor();
+  }
+  await players[0].page.screenshot({ path: path.join(artifacts, 'room-match-start.png'), fullPage: true });
+});
+
+test('the synthetic-demo match is played to its end', async () => {
+  const ended = async (page) => (await page.getByRole('region', { name: '规则状态与结算链' }).innerText()).includes('已结束');
+  for (let turn = 0; turn < 60 && !(await ended(players[0].page)); turn++) {
+    for (const player of players) {
+      const prompt = player.page.getByRole('region', { name: '当前 Prompt' });
+      const resolve = prompt.getByRole('button', { name: '结算触发' });
+      if ((await resolve.count()) > 0 && (await resolve.isEnabled())) {
+        await resolve.click();
+        await prompt.getByText('没有等待你决策的 Prompt').waitFor();
+      }
+      const pass = player.page.getByRole('button', { name: '跳过回合' });
+      if (await pass.isEnabled()) {
+        await pass.click();
+        await player.page.waitForFunction(
+          () => document.querySelector('[aria-label="行动控制"] button')?.disabled === true,
+        );
+      }
+    }
+  }
+  for (const player of players) {
+    const status = player.page.getByRole('region', { name: '规则状态与结算链' });
+    await assert.doesNotReject(status.getByText('已结束').waitFor());
+    assert.match(await player.page.getByRole('region', { name: '事件日志' }).innerText(), /获胜/);
+  }
+  await players[1].page.screenshot({ path: path.join(artifacts, 'room-match-ended.png'), fullPage: true });
+});
+
+test('neither page raised uncaught errors', () => {
+  assert.deepEqual(pageErrors, []);
+});
