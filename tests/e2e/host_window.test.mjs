@@ -13,6 +13,7 @@ import { setTimeout as sleep } from 'node:timers/promises';
 import { fileURLToPath } from 'node:url';
 
 import { WebKitDriver } from './support/host-webdriver.mjs';
+import { startPracticeServer } from './support/practice-server.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const wrapper = path.join(root, 'tests/e2e/support/record-exit.sh');
@@ -190,6 +191,57 @@ test('the bridge object is frozen, builds scheme addresses, delivers events and 
     received: [{ event: 'card-images-progress', payload: { total: 2 } }],
     unknown: { isError: true, message: 'unknown command: no_such_command' },
   });
+});
+
+// Presses the button with this accessible name (aria-label, else its text) in the page.
+const pressButton = `
+  const [name] = arguments;
+  const button = [...document.querySelectorAll('button')].find(
+    (b) => (b.getAttribute('aria-label') || b.textContent.trim()) === name && !b.disabled);
+  if (!button) return false;
+  button.click();
+  return true;`;
+
+// Types into the field with this accessible name as a player would: value, then an input event.
+const typeInto = `
+  const [name, value] = arguments;
+  const field = document.querySelector('[aria-label="' + name + '"]');
+  if (!field) return false;
+  field.value = value;
+  field.dispatchEvent(new Event('input', { bubbles: true }));
+  return true;`;
+
+test('in the window a player connects to the practice service and opens a room', async () => {
+  const practice = await startPracticeServer(18793);
+  try {
+    for (const name of ['房间连接', '切换回旧房间界面']) {
+      await session.waitFor(pressButton, [name]);
+      await session.execute(twoAnimationFrames);
+    }
+    await session.waitFor(typeInto, ['服务地址', practice.base.replace('http:', 'ws:')]);
+    await session.execute(twoAnimationFrames);
+    await session.waitFor(pressButton, ['连接']);
+    await session.waitFor(`return document.querySelector('[role="status"].connection-status')?.textContent.includes('已连接');`);
+    await session.waitFor(typeInto, ['昵称', '窗口玩家']);
+    await session.execute(twoAnimationFrames);
+    await session.waitFor(`
+      const radio = document.querySelector('input[type="radio"][value="synthetic-demo"]');
+      if (!radio) return false;
+      radio.click();
+      return true;`);
+    await session.execute(twoAnimationFrames);
+    await session.waitFor(pressButton, ['创建房间']);
+    await session.waitFor(`return !!document.querySelector('[aria-label="房间大厅"]');`);
+    const lobby = await session.execute(`return document.querySelector('[aria-label="房间大厅"]').innerText;`);
+    assert.match(lobby, /演示规则（Synthetic Demo）/);
+    assert.match(lobby, /窗口玩家/);
+    assert.match(lobby, /等待中/);
+    await session.execute(twoAnimationFrames);
+    const png = await session.screenshotPng();
+    fs.writeFileSync(path.join(artifacts, 'host-room-lobby.png'), png);
+  } finally {
+    await practice.stop();
+  }
 });
 
 test('exit_client answers null and the host exits with code 0', async () => {
