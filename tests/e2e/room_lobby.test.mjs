@@ -20,6 +20,12 @@ const pageErrors = [];
 async function openPlayer(name) {
   const browser = await launchChromium();
   const page = await browser.context.newPage();
+  // Every room connection passes through a proxy the test can cut from the service's side.
+  const connections = [];
+  await page.routeWebSocket(/\/ws$/, (ws) => {
+    ws.connectToServer();
+    connections.push(ws);
+  });
   page.on('pageerror', (error) => pageErrors.push(`${name}: ${error}`));
   await page.goto(site.url + '/index.html');
   // The catalogue of this run's service feeds the deck pages; then a three-card deck is built.
@@ -41,7 +47,7 @@ async function openPlayer(name) {
   await page.getByRole('button', { name: '连接' }).click();
   await page.getByRole('textbox', { name: '昵称' }).fill(name);
   await page.getByText('已连接', { exact: true }).first().waitFor();
-  return { name, browser, page };
+  return { name, browser, page, connections };
 }
 
 before(async () => {
@@ -96,6 +102,27 @@ test('chat goes both ways in order', async () => {
     assert.ok(text.indexOf('你好，准备开始吗？') < text.indexOf('好的，马上准备'), text);
     assert.match(text, /#1[\s\S]*#2/);
   }
+});
+
+test('a connection dropped by the service mid-lobby is resumed into the same seat', async () => {
+  const [host, guest] = players;
+  const rows = () => guest.page.getByRole('region', { name: '玩家列表' }).innerText();
+  const before = await rows();
+  const opened = guest.connections.length;
+  await guest.connections.at(-1).close({ code: 1011, reason: 'dropped by the test' });
+  // While it is away the chat panel says so.
+  await guest.page.getByRole('region', { name: '房间聊天' }).getByText('已断开').waitFor({ timeout: 5000 });
+  // A new connection is made by itself and the session resumes: same room, same seat, chat works.
+  for (let i = 0; i < 100 && guest.connections.length === opened; i++) await guest.page.waitForTimeout(50);
+  assert.ok(guest.connections.length > opened, 'the client reconnected');
+  const input = guest.page.getByRole('textbox', { name: '聊天消息输入' });
+  await guest.page.getByRole('button', { name: '发送' }).waitFor();
+  await guest.page.waitForFunction(() => !document.querySelector('.chat-offline'));
+  await input.fill('我回来了');
+  await input.press('Enter');
+  await host.page.getByRole('log', { name: '房间聊天消息' }).getByText('我回来了').waitFor();
+  assert.equal(await rows(), before);
+  assert.match(await host.page.getByRole('log', { name: '房间聊天消息' }).innerText(), /#3/);
 });
 
 test('both submit their decks, get ready, and the match opens by itself', async () => {
