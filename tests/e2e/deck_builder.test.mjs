@@ -59,6 +59,8 @@ test('a deck built from the catalogue is saved and validated by the service', as
 
 test('the exported deck imports back as a new library deck', async () => {
   await page.getByRole('button', { name: '导出当前卡组' }).click();
+  // The output is filled by the next render.
+  await page.waitForFunction(() => document.querySelector('[aria-label="当前卡组 JSON"]')?.value.length > 0);
   const exported = await page.getByRole('textbox', { name: '当前卡组 JSON' }).inputValue();
   const file = JSON.parse(exported);
   // Until something is imported the export carries the panel's default name.
