@@ -12,10 +12,7 @@ using namespace ui;
 namespace {
 
 std::string trimmed(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\n\r\f\v");
-  if (first == std::string_view::npos) return "";
-  const auto last = text.find_last_not_of(" \t\n\r\f\v");
-  return std::string(text.substr(first, last - first + 1));
+  return std::string(core::trimWhiteSpace(text));
 }
 
 }  // namespace

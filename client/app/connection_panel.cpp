@@ -2,21 +2,16 @@
 
 #include <vector>
 
+#include "client/core/value_checks.h"
+
 namespace lumenfall::app {
 
 using namespace ui;
 
 namespace {
 
-bool isBlank(std::string_view text) {
-  return text.find_first_not_of(" \t\n\r\f\v") == std::string_view::npos;
-}
-
 std::string trimmed(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\n\r\f\v");
-  if (first == std::string_view::npos) return "";
-  const auto last = text.find_last_not_of(" \t\n\r\f\v");
-  return std::string(text.substr(first, last - first + 1));
+  return std::string(core::trimWhiteSpace(text));
 }
 
 const RuleMode* modeOf(std::string_view rulesetId) {
@@ -128,7 +123,7 @@ Node connectionPanel(const ConnectionPanelInputs& in, ConnectionFormState& form,
                        })},
                       {text("创建房间")}));
 
-  const bool canJoin = ready && !isBlank(form.roomIdField);
+  const bool canJoin = ready && !core::trimWhiteSpace(form.roomIdField).empty();
   Node join = el("section", {cls("join-room"), ariaLabel("房间加入")},
                  {el("h3", {}, {text("加入已有房间")}),
                   el("form", {onSubmit([joinRoom = in.joinRoom, nickname, &form, canJoin](const Event&) {

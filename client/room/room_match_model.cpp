@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <map>
 
+#include "client/core/value_checks.h"
+
 namespace lumenfall::room {
 namespace {
 
@@ -46,10 +48,7 @@ std::string number(const std::optional<std::int64_t>& value) {
 }
 
 std::string trimmedLower(std::string_view value) {
-  const auto first = value.find_first_not_of(" \t\n\r\f\v");
-  if (first == std::string_view::npos) return "";
-  const auto last = value.find_last_not_of(" \t\n\r\f\v");
-  std::string out(value.substr(first, last - first + 1));
+  std::string out(core::trimWhiteSpace(value));
   for (char& c : out) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
