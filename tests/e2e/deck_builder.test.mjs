@@ -77,6 +77,8 @@ test('the exported deck imports back as a new library deck', async () => {
   // The library survives a reload.
   await page.reload();
   await page.getByRole('button', { name: '卡组管理' }).click();
+  // The library is read back from storage after the page has started.
+  await page.getByRole('list', { name: '已保存的卡组' }).getByRole('listitem').nth(1).waitFor();
   assert.equal(await page.getByRole('list', { name: '已保存的卡组' }).getByRole('listitem').count(), 2);
 });
 

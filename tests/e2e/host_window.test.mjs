@@ -6,6 +6,7 @@
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import fs from 'node:fs';
+import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
@@ -245,12 +246,41 @@ test('in the window a player connects to the practice service and opens a room',
 });
 
 test('exit_client answers null and the host exits with code 0', async () => {
-  const answer = await session.execute(`
-    return window.lumenfallHost.invoke('exit_client', {}).then(
-      (value) => ({ resolved: value }), (error) => ({ rejected: error.message }));`);
-  assert.deepEqual(answer, { resolved: null });
+  // The host ends right after answering, and WebKitWebDriver's reply to a script that is still running
+  // then may never arrive. So the page reports what it saw to a listener here, by a synchronous request:
+  // that holds the page's thread, and with it the round trip the host waits for before it ends.
+  const reports = [];
+  const listener = http.createServer((incoming, reply) => {
+    let body = '';
+    incoming.on('data', (chunk) => (body += chunk));
+    incoming.on('end', () => {
+      reports.push(JSON.parse(body));
+      reply.writeHead(204, { 'access-control-allow-origin': '*' }).end();
+    });
+  });
+  await new Promise((resolve) => listener.listen(0, '127.0.0.1', resolve));
+  try {
+    const reportUrl = `http://127.0.0.1:${listener.address().port}/`;
+    await session.execute(
+      `
+      const reportUrl = arguments[0];
+      const report = (outcome) => {
+        const request = new XMLHttpRequest();
+        request.open('POST', reportUrl, false);
+        request.send(JSON.stringify(outcome));
+      };
+      // Started after this script has answered.
+      setTimeout(() => window.lumenfallHost.invoke('exit_client', {}).then(
+        (value) => report({ resolved: value }), (error) => report({ rejected: error.message })), 100);
+      return true;`,
+      [reportUrl],
+    );
 
-  const deadline = Date.now() + 10000;
-  while (!fs.existsSync(exitFile) && Date.now() < deadline) await sleep(50);
-  assert.equal(fs.readFileSync(exitFile, 'utf8').trim(), '0');
+    const deadline = Date.now() + 10000;
+    while (!fs.existsSync(exitFile) && Date.now() < deadline) await sleep(50);
+    assert.deepEqual(reports, [{ resolved: null }]);
+    assert.equal(fs.readFileSync(exitFile, 'utf8').trim(), '0');
+  } finally {
+    listener.close();
+  }
 });
