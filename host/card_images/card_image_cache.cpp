@@ -120,27 +120,42 @@ CacheDirectory CardImageCache::cardImagesDir() const {
   return std::get<fs::path>(base) / "card-images";
 }
 
-std::variant<LoadedImage, std::string> CardImageCache::loadCardImage(const fs::path& directory, const std::string& id,
-                                                                     const std::optional<std::string>& source) const {
-  std::lock_guard imageGuard(imageLock(id));
+LoadStart CardImageCache::startLoad(const fs::path& directory, const std::string& id,
+                                    const std::optional<std::string>& source) const {
+  std::unique_lock idLock(imageLock(id));
 
   if (const auto cached = findCachedImage(directory, id)) {
     if (auto bytes = readWholeFile(cached->path)) return LoadedImage{std::move(*bytes), cached->kind.mediaType};
   }
-  if (!source) return loadFailure("image not cached");
-  if (!isAllowedImageSource(*source, policy_.allowedOrigin)) return loadFailure("image source is not allowed");
+  if (!source) return LoadStart(std::in_place_index<1>, "image not cached");
+  if (!isAllowedImageSource(*source, policy_.allowedOrigin)) {
+    return LoadStart(std::in_place_index<1>, "image source is not allowed");
+  }
 
   auto downloaded = downloadImage(policy_, *source);
-  if (auto* error = std::get_if<1>(&downloaded)) return loadFailure(std::move(*error));
+  if (auto* error = std::get_if<1>(&downloaded)) return LoadStart(std::in_place_index<1>, std::move(*error));
   std::string bytes = std::move(std::get<0>(downloaded));
   const auto kind = detectImageKind(bytes);
-  if (!kind) return loadFailure("response is not a supported image");
+  if (!kind) return LoadStart(std::in_place_index<1>, "response is not a supported image");
+  return ImageToStore{std::move(idLock), directory, id, *kind, std::move(bytes)};
+}
 
+std::variant<LoadedImage, std::string> CardImageCache::loadCardImage(const fs::path& directory, const std::string& id,
+                                                                     const std::optional<std::string>& source) const {
+  LoadStart started = startLoad(directory, id, source);
+  if (auto* image = std::get_if<ImageToStore>(&started)) return storeImage(std::move(*image));
+  if (auto* loaded = std::get_if<LoadedImage>(&started)) return std::move(*loaded);
+  return loadFailure(std::move(std::get<1>(started)));
+}
+
+std::variant<LoadedImage, std::string> storeImage(ImageToStore image) {
+  // Released however the store ends, on whichever thread ends it.
+  const std::unique_lock idLock = std::move(image.idLock);
   std::error_code createError;
-  fs::create_directories(directory, createError);
+  fs::create_directories(image.directory, createError);
   if (createError) return loadFailure("cannot create cache: " + createError.message());
-  if (auto error = store(directory, id, *kind, bytes)) return loadFailure(std::move(*error));
-  return LoadedImage{std::move(bytes), kind->mediaType};
+  if (auto error = store(image.directory, image.id, image.kind, image.bytes)) return loadFailure(std::move(*error));
+  return LoadedImage{std::move(image.bytes), image.kind.mediaType};
 }
 
 }  // namespace lumenfall::host::card_images

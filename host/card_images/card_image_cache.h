@@ -3,12 +3,14 @@
 
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <variant>
 
 #include "host/card_images/image_download.h"
 #include "host/card_images/image_kind.h"
+#include "host/card_images/image_locks.h"
 
 namespace lumenfall::host::card_images {
 
@@ -28,6 +30,23 @@ struct LoadedImage {
 // Probes "{id}.png", "{id}.jpg", "{id}.webp", "{id}.avif" in that order; the first regular file wins.
 std::optional<CachedImage> findCachedImage(const std::filesystem::path& directory, std::string_view id);
 
+// A downloaded and checked image not yet stored. It keeps its id locked, so that every other request
+// for the id waits and then finds the stored file; the lock is released when the store has ended.
+struct ImageToStore {
+  std::unique_lock<ImageLock> idLock;
+  std::filesystem::path directory;
+  std::string id;
+  ImageKind kind;
+  std::string bytes;
+};
+
+// The first step of a load: the finished outcome, or an image that still has to be stored.
+using LoadStart = std::variant<LoadedImage, std::string, ImageToStore>;
+
+// Stores through the temporary file (written, flushed to the disk, renamed) and releases the id; the
+// image, or "cannot create cache: ..." / "cannot store image: ..." when no other writer stored it first.
+std::variant<LoadedImage, std::string> storeImage(ImageToStore image);
+
 class CardImageCache {
  public:
   // `applicationData` names the per-user application data directory or fails with the platform's text.
@@ -43,6 +62,10 @@ class CardImageCache {
   // All work on one id is serialised, so concurrent requests for it download once.
   std::variant<LoadedImage, std::string> loadCardImage(const std::filesystem::path& directory, const std::string& id,
                                                        const std::optional<std::string>& source) const;
+
+  // loadCardImage up to the store, which the caller finishes with storeImage (on any thread).
+  LoadStart startLoad(const std::filesystem::path& directory, const std::string& id,
+                      const std::optional<std::string>& source) const;
 
  private:
   DataDirectorySource applicationData_;

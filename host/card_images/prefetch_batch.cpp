@@ -1,7 +1,9 @@
 #include "host/card_images/prefetch_batch.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -43,24 +45,100 @@ std::optional<PrefetchItem> takeItem(Batch& batch) {
   return item;
 }
 
+// Counts one item and reports the counters as they stand right after it.
+void countItem(Batch& batch, bool stored, const ProgressEmitter& emit, const PrefetchControl& control) {
+  std::size_t cached = batch.cached.load();
+  std::size_t failed = batch.failed.load();
+  if (stored) {
+    cached = ++batch.cached;
+  } else {
+    failed = ++batch.failed;
+  }
+  emitProgress(emit, batch.total, cached, failed, true, control);
+}
+
+// A worker's companion thread that stores one downloaded image while the worker downloads the next.
+// Flushing a file to the disk takes about as long as downloading it over a fast link; done in line, the
+// four downloads would stand idle for every flush. One image at a time: a worker is at most one image
+// ahead of its stores.
+class Storer {
+ public:
+  explicit Storer(std::function<void(bool stored)> count) : count_(std::move(count)) {
+    try {
+      thread_ = std::jthread([this] { run(); });
+    } catch (const std::system_error&) {
+      // Without its own thread the worker stores in line.
+    }
+  }
+
+  Storer(const Storer&) = delete;
+  Storer& operator=(const Storer&) = delete;
+
+  // Finishes the image handed last before the thread ends.
+  ~Storer() {
+    {
+      std::lock_guard guard(mutex_);
+      closing_ = true;
+    }
+    changed_.notify_all();
+  }
+
+  // Waits until the previous image is stored, then hands this one over.
+  void hand(ImageToStore image) {
+    if (!thread_.joinable()) {
+      count_(std::holds_alternative<LoadedImage>(storeImage(std::move(image))));
+      return;
+    }
+    std::unique_lock guard(mutex_);
+    changed_.wait(guard, [this] { return !image_ && !storing_; });
+    image_ = std::move(image);
+    changed_.notify_all();
+  }
+
+ private:
+  void run() {
+    std::unique_lock guard(mutex_);
+    for (;;) {
+      changed_.wait(guard, [this] { return image_ || closing_; });
+      if (!image_) return;
+      ImageToStore image = std::move(*image_);
+      image_.reset();
+      storing_ = true;
+      guard.unlock();
+      const bool stored = std::holds_alternative<LoadedImage>(storeImage(std::move(image)));
+      count_(stored);
+      guard.lock();
+      storing_ = false;
+      changed_.notify_all();
+    }
+  }
+
+  std::function<void(bool stored)> count_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::optional<ImageToStore> image_;
+  bool storing_ = false;
+  bool closing_ = false;
+  std::jthread thread_;  // last: joined before the members it uses go
+};
+
 void work(const CardImageCache& cache, PrefetchControl& control, const ProgressEmitter& emit,
           const std::filesystem::path& directory, Batch& batch) {
+  const auto count = [&](bool stored) { countItem(batch, stored, emit, control); };
+  Storer storer(count);
   while (!control.cancelled) {
     auto item = takeItem(batch);
     if (!item) return;
-    bool stored = false;
-    if (isValidImageId(item->id)) {
-      stored = std::holds_alternative<LoadedImage>(cache.loadCardImage(directory, item->id, item->url));
+    if (!isValidImageId(item->id)) {
+      count(false);
+      continue;
     }
-    // Each event carries the counters as they stand right after this item.
-    std::size_t cached = batch.cached.load();
-    std::size_t failed = batch.failed.load();
-    if (stored) {
-      cached = ++batch.cached;
+    LoadStart started = cache.startLoad(directory, item->id, item->url);
+    if (auto* image = std::get_if<ImageToStore>(&started)) {
+      storer.hand(std::move(*image));
     } else {
-      failed = ++batch.failed;
+      count(std::holds_alternative<LoadedImage>(started));
     }
-    emitProgress(emit, batch.total, cached, failed, true, control);
   }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -69,6 +70,30 @@ TEST_F(CardImageConcurrencyTest, DifferentIdsDownloadInParallel) {
   EXPECT_EQ(a.status, 200);
   EXPECT_EQ(b.status, 200);
   EXPECT_EQ(server_.mostInFlight(), 2);
+}
+
+TEST_F(CardImageConcurrencyTest, ADownloadWaitingToBeStoredKeepsItsIdUntilAnotherThreadStoresIt) {
+  server_.route("/one", {200, "image/png", images::png(), {}, {}});
+  auto started = cache().startLoad(cacheDir(), "LF01-001", server_.url("/one"));
+  ASSERT_TRUE(std::holds_alternative<host::card_images::ImageToStore>(started));
+
+  std::atomic<bool> answered = false;
+  ImageResponse waiting;
+  std::jthread requester([&] {
+    waiting = request("LF01-001", server_.url("/one"));
+    answered = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(answered) << "the request went past an id that is still being stored";
+
+  std::jthread([&] {
+    auto stored = host::card_images::storeImage(std::move(std::get<host::card_images::ImageToStore>(started)));
+    EXPECT_TRUE(std::holds_alternative<host::card_images::LoadedImage>(stored));
+  }).join();
+  requester.join();
+  EXPECT_EQ(waiting.status, 200);
+  EXPECT_EQ(waiting.body, images::png());
+  EXPECT_EQ(server_.hits("/one"), 1);
 }
 
 }  // namespace
