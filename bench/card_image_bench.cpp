@@ -1,8 +1,10 @@
 // Card image cache figures, one line each:
 //   prefetch of 500 images from a loopback HTTPS server against curl --parallel --parallel-max 4
 //   fetching the same URLs in the same run (goal: ratio <= 1.2), once discarding the bytes and once
-//   storing and flushing them as the cache does;
+//   storing and flushing them as the cache does; medians over alternating rounds;
 //   a cached image served through the lmimg request procedure against reading the file directly.
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +12,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "host/card_images/card_image_commands.h"
 #include "host/card_images/image_request.h"
@@ -27,6 +30,11 @@ std::string pngOf(std::size_t size) {
   std::string bytes("\x89PNG\r\n\x1a\n", 8);
   bytes.resize(size, 'p');
   return bytes;
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
 }
 
 double seconds(Clock::duration d) {
@@ -48,16 +56,14 @@ int main() {
   policy.allowedOrigin = server.origin();
   policy.trustAnchorsPem = server.certificatePem();
   policy.resolve = {server.resolveEntry()};
-  const CardImageCache cache([work] { return std::variant<fs::path, std::string>(work / "data"); }, policy);
 
-  // curl first, so both runs meet a warmed-up server.
   const fs::path certificate = work / "cert.pem";
   std::ofstream(certificate) << server.certificatePem();
   // Two baselines: curl discarding the bytes, and curl storing them as files that are then flushed to
   // the disk, which is the work the cache itself must do for every image.
-  const auto curlRun = [&](bool store) {
-    const fs::path config = work / (store ? "curl-store.cfg" : "curl.cfg");
-    const fs::path output = work / "curl-files";
+  const auto curlRun = [&](bool store, int round) {
+    const fs::path config = work / "curl.cfg";
+    const fs::path output = work / ("curl-files-" + std::to_string(round));
     fs::create_directories(output);
     {
       std::ofstream out(config);
@@ -71,33 +77,51 @@ int main() {
     if (store) command += " && sync --data " + output.string() + "/*.png";
     const auto start = Clock::now();
     const int status = std::system(command.c_str());
-    return std::pair{seconds(Clock::now() - start), status};
+    if (status != 0) std::fprintf(stderr, "curl exited with status %d\n", status);
+    return seconds(Clock::now() - start);
   };
-  const auto [curlSeconds, curlStatus] = curlRun(false);
-  const auto [curlStoreSeconds, curlStoreStatus] = curlRun(true);
+  // Every round prefetches into a fresh cache, so each one downloads and stores all images.
+  const auto prefetchRun = [&](int round) {
+    const fs::path data = work / ("data-" + std::to_string(round));
+    const CardImageCache cache([data] { return std::variant<fs::path, std::string>(data); }, policy);
+    PrefetchControl control;
+    Json items = Json::array();
+    for (int i = 0; i < kImages; ++i) {
+      items.push_back({{"id", "LF-" + std::to_string(i)}, {"url", server.url("/img/" + std::to_string(i))}});
+    }
+    std::atomic<int> failed{0};
+    const auto start = Clock::now();
+    prefetchCardImages(
+        cache, control, [&](const Json& p) { failed = p["failed"].get<int>(); }, Json{{"items", items}});
+    control.waitUntilIdle();
+    const double elapsed = seconds(Clock::now() - start);
+    if (failed != 0) std::fprintf(stderr, "prefetch round %d: %d images failed\n", round, failed.load());
+    return elapsed;
+  };
 
-  PrefetchControl control;
-  Json items = Json::array();
-  for (int i = 0; i < kImages; ++i) {
-    items.push_back({{"id", "LF-" + std::to_string(i)}, {"url", server.url("/img/" + std::to_string(i))}});
+  // On a machine with few cores the three runs compete with the in-process server for the processor,
+  // so single figures swing by a tenth; the runs alternate over several rounds and medians are reported.
+  constexpr int kRounds = 5;
+  std::vector<double> discard, stored, prefetch;
+  curlRun(false, -1);  // warms up the server and the system's caches
+  for (int round = 0; round < kRounds; ++round) {
+    discard.push_back(curlRun(false, round));
+    stored.push_back(curlRun(true, round));
+    prefetch.push_back(prefetchRun(round));
   }
-  std::atomic<int> failed{0};
-  const auto prefetchStart = Clock::now();
-  prefetchCardImages(
-      cache, control, [&](const Json& p) { failed = p["failed"].get<int>(); }, Json{{"items", items}});
-  control.waitUntilIdle();
-  const double prefetchSeconds = seconds(Clock::now() - prefetchStart);
-
+  const double prefetchSeconds = median(prefetch);
   std::printf(
-      "card image prefetch of %d images (stored and flushed): %.3f s, failed %d\n"
-      "  curl --parallel-max 4 to /dev/null: %.3f s (exit %d), ratio %.2f\n"
-      "  curl --parallel-max 4 to files, then flushed: %.3f s (exit %d), ratio %.2f (goal <= 1.2)\n",
-      kImages, prefetchSeconds, failed.load(), curlSeconds, curlStatus, prefetchSeconds / curlSeconds, curlStoreSeconds,
-      curlStoreStatus, prefetchSeconds / curlStoreSeconds);
+      "card image prefetch of %d images (stored and flushed), median of %d rounds: %.3f s (%.3f .. %.3f)\n"
+      "  curl --parallel-max 4 to /dev/null: %.3f s, ratio %.2f (goal <= 1.2)\n"
+      "  curl --parallel-max 4 to files, then flushed: %.3f s, ratio %.2f\n",
+      kImages, kRounds, prefetchSeconds, *std::min_element(prefetch.begin(), prefetch.end()),
+      *std::max_element(prefetch.begin(), prefetch.end()), median(discard), prefetchSeconds / median(discard),
+      median(stored), prefetchSeconds / median(stored));
 
   // Served through the request procedure against a plain read of the same file.
   constexpr int kReads = 2000;
-  const fs::path file = work / "data" / "card-images" / "LF-0.png";
+  const CardImageCache cache([work] { return std::variant<fs::path, std::string>(work / "data-0"); }, policy);
+  const fs::path file = work / "data-0" / "card-images" / "LF-0.png";
   std::size_t sink = 0;
   const auto schemeStart = Clock::now();
   int notServed = 0;

@@ -2,12 +2,14 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace lumenfall::host::card_images {
 namespace {
 
 constexpr std::size_t kReadCap = kMaxImageBytes + 1;
+constexpr long kReceiveBufferBytes = 100 * 1024;
 
 struct Transfer {
   CURL* curl = nullptr;
@@ -23,7 +25,15 @@ std::size_t receive(char* data, std::size_t size, std::size_t count, void* user)
   // A redirect's own body is skipped; any other error page is never an image, so reading stops.
   if (status >= 300 && status < 400) return bytes;
   if (status != 200) return 0;
-  transfer.bodyStarted = true;
+  if (!transfer.bodyStarted) {
+    transfer.bodyStarted = true;
+    // Sized once from the announced length (never beyond the cap): growing a string of a few hundred
+    // KiB in receive-buffer steps copies it several times over.
+    curl_off_t announced = -1;
+    if (curl_easy_getinfo(transfer.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK && announced > 0) {
+      transfer.body.reserve(std::min(static_cast<std::size_t>(announced), kReadCap));
+    }
+  }
   const std::size_t room = kReadCap - transfer.body.size();
   transfer.body.append(data, std::min(bytes, room));
   return bytes <= room ? bytes : 0;
@@ -76,13 +86,17 @@ std::variant<std::string, std::string> downloadImage(const DownloadPolicy& polic
   curl_easy_setopt(h, CURLOPT_MAXREDIRS, policy.maxRedirects);
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(policy.wholeDownload.count()));
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(policy.connect.count()));
+  // Larger reads than the default 16 KiB: fewer TLS records handed over one by one.
+  curl_easy_setopt(h, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &receive);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
   if (resolve) curl_easy_setopt(h, CURLOPT_RESOLVE, resolve);
   if (policy.trustAnchorsPem) {
     curl_blob blob{const_cast<char*>(policy.trustAnchorsPem->data()), policy.trustAnchorsPem->size(), CURL_BLOB_COPY};
     curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);
+    // Only these anchors: the system bundle is neither trusted nor parsed again for every connection.
     curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
+    curl_easy_setopt(h, CURLOPT_CAINFO, nullptr);
   }
 
   const CURLcode code = curl_easy_perform(h);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string>
 
@@ -61,7 +62,9 @@ class CardImageCacheTest : public ::testing::Test {
     return policy;
   }
 
+  // Made on first use, which may come from several request threads at once.
   host::card_images::CardImageCache& cache() {
+    std::lock_guard guard(cacheLock_);
     if (!cache_) {
       cache_ = std::make_unique<host::card_images::CardImageCache>(
           [dir = dataDir_] { return std::variant<std::filesystem::path, std::string>(dir); }, policy());
@@ -105,6 +108,7 @@ class CardImageCacheTest : public ::testing::Test {
 
   LoopbackHttpsServer server_;
   std::filesystem::path dataDir_;
+  std::mutex cacheLock_;
   std::unique_ptr<host::card_images::CardImageCache> cache_;
 };
 
