@@ -7,9 +7,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <sstream>
 #include <system_error>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "host/card_images/image_locks.h"
 #include "host/card_images/image_source.h"
@@ -53,48 +56,70 @@ std::string threadText() {
   return text.str();
 }
 
-// Writes, flushes to the disk and closes; the error text on failure.
-std::optional<std::string> writeDurably(const fs::path& path, std::string_view bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return std::strerror(errno);
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const std::string error = std::strerror(errno);
-      ::close(fd);
-      return error;
+// The temporary file of one image on its way into the cache. Written first, flushed and renamed later:
+// a storer that writes several files before flushing any lets their write-back run together and one
+// journal commit cover them, instead of one commit per image.
+class TemporaryImageFile {
+ public:
+  TemporaryImageFile(const fs::path& directory, const std::string& id, const ImageKind& kind, std::string_view bytes)
+      : directory_(directory), id_(id), name_(id + "." + std::string(kind.extension)) {
+    // Process and thread in the name: two writers never share a temporary file.
+    temporary_ = directory / ("." + name_ + "." + std::to_string(::getpid()) + "-" + threadText() + ".part");
+    fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd_ < 0) {
+      error_ = std::strerror(errno);
+      return;
     }
-    written += static_cast<std::size_t>(n);
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+      const ssize_t n = ::write(fd_, bytes.data() + written, bytes.size() - written);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        error_ = std::strerror(errno);
+        return;
+      }
+      written += static_cast<std::size_t>(n);
+    }
+    // Starts the write-back without waiting; the flush below waits for it. Advisory: a failure here
+    // is met again by the flush.
+    ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
   }
-  if (::fdatasync(fd) != 0) {
-    const std::string error = std::strerror(errno);
-    ::close(fd);
-    return error;
-  }
-  if (::close(fd) != 0) return std::strerror(errno);
-  return std::nullopt;
-}
 
-// The error text when the image could not be stored and no other writer stored it first.
-std::optional<std::string> store(const fs::path& directory, const std::string& id, const ImageKind& kind,
-                                 std::string_view bytes) {
-  const std::string name = id + "." + std::string(kind.extension);
-  // Process and thread in the name: two writers never share a temporary file.
-  const fs::path temporary = directory / ("." + name + "." + std::to_string(::getpid()) + "-" + threadText() + ".part");
-  std::optional<std::string> error = writeDurably(temporary, bytes);
-  if (!error) {
-    std::error_code renameError;
-    fs::rename(temporary, directory / name, renameError);
-    if (!renameError) return std::nullopt;
-    error = renameError.message();
+  TemporaryImageFile(const TemporaryImageFile&) = delete;
+  TemporaryImageFile& operator=(const TemporaryImageFile&) = delete;
+
+  ~TemporaryImageFile() {
+    if (fd_ >= 0) ::close(fd_);
   }
-  std::error_code ignored;
-  fs::remove(temporary, ignored);
-  if (findCachedImage(directory, id)) return std::nullopt;
-  return "cannot store image: " + *error;
-}
+
+  // Flushes the bytes to the disk, closes and renames to "{id}.{ext}"; the error text when the image
+  // could not be stored and no other writer stored it first.
+  std::optional<std::string> finish() {
+    if (!error_ && ::fdatasync(fd_) != 0) error_ = std::strerror(errno);
+    if (fd_ >= 0) {
+      const int closing = std::exchange(fd_, -1);
+      if (::close(closing) != 0 && !error_) error_ = std::strerror(errno);
+    }
+    if (!error_) {
+      std::error_code renameError;
+      fs::rename(temporary_, directory_ / name_, renameError);
+      if (!renameError) return std::nullopt;
+      error_ = renameError.message();
+    }
+    std::error_code ignored;
+    fs::remove(temporary_, ignored);
+    if (findCachedImage(directory_, id_)) return std::nullopt;
+    return "cannot store image: " + *error_;
+  }
+
+ private:
+  fs::path directory_;
+  std::string id_;
+  std::string name_;
+  fs::path temporary_;
+  int fd_ = -1;
+  std::optional<std::string> error_;
+};
 
 }  // namespace
 
@@ -148,14 +173,37 @@ std::variant<LoadedImage, std::string> CardImageCache::loadCardImage(const fs::p
   return loadFailure(std::move(std::get<1>(started)));
 }
 
+std::vector<std::variant<LoadedImage, std::string>> storeImages(std::vector<ImageToStore> images) {
+  std::vector<std::variant<LoadedImage, std::string>> outcomes(images.size());
+  std::vector<std::unique_ptr<TemporaryImageFile>> files(images.size());
+  for (std::size_t i = 0; i < images.size(); ++i) {
+    std::error_code createError;
+    fs::create_directories(images[i].directory, createError);
+    if (createError) {
+      outcomes[i] = loadFailure("cannot create cache: " + createError.message());
+      continue;
+    }
+    files[i] = std::make_unique<TemporaryImageFile>(images[i].directory, images[i].id, images[i].kind, images[i].bytes);
+  }
+  for (std::size_t i = 0; i < images.size(); ++i) {
+    ImageToStore& image = images[i];
+    if (files[i]) {
+      if (auto error = files[i]->finish()) {
+        outcomes[i] = loadFailure(std::move(*error));
+      } else {
+        outcomes[i] = LoadedImage{std::move(image.bytes), image.kind.mediaType};
+      }
+    }
+    // Released however the store ended, on whichever thread ended it.
+    if (image.idLock.owns_lock()) image.idLock.unlock();
+  }
+  return outcomes;
+}
+
 std::variant<LoadedImage, std::string> storeImage(ImageToStore image) {
-  // Released however the store ends, on whichever thread ends it.
-  const std::unique_lock idLock = std::move(image.idLock);
-  std::error_code createError;
-  fs::create_directories(image.directory, createError);
-  if (createError) return loadFailure("cannot create cache: " + createError.message());
-  if (auto error = store(image.directory, image.id, image.kind, image.bytes)) return loadFailure(std::move(*error));
-  return LoadedImage{std::move(image.bytes), image.kind.mediaType};
+  std::vector<ImageToStore> one;
+  one.push_back(std::move(image));
+  return std::move(storeImages(std::move(one)).front());
 }
 
 }  // namespace lumenfall::host::card_images

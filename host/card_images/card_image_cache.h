@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "host/card_images/image_download.h"
 #include "host/card_images/image_kind.h"
@@ -46,6 +47,10 @@ using LoadStart = std::variant<LoadedImage, std::string, ImageToStore>;
 // Stores through the temporary file (written, flushed to the disk, renamed) and releases the id; the
 // image, or "cannot create cache: ..." / "cannot store image: ..." when no other writer stored it first.
 std::variant<LoadedImage, std::string> storeImage(ImageToStore image);
+
+// storeImage for several images at once, outcomes in the same order: every file is written before the
+// first is flushed, so the disk work of all of them runs together.
+std::vector<std::variant<LoadedImage, std::string>> storeImages(std::vector<ImageToStore> images);
 
 class CardImageCache {
  public:

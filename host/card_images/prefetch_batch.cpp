@@ -8,6 +8,8 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "host/card_images/image_id.h"
 
@@ -57,12 +59,14 @@ void countItem(Batch& batch, bool stored, const ProgressEmitter& emit, const Pre
   emitProgress(emit, batch.total, cached, failed, true, control);
 }
 
-// A worker's companion thread that stores one downloaded image while the worker downloads the next.
+// A worker's companion thread that stores downloaded images while the worker downloads the next ones.
 // Flushing a file to the disk takes about as long as downloading it over a fast link; done in line, the
-// four downloads would stand idle for every flush. One image at a time: a worker is at most one image
-// ahead of its stores.
+// four downloads would stand idle for every flush. The storer takes every image waiting at once, so
+// their flushes share the disk's work; a worker runs at most kStoreAhead images ahead of its stores.
 class Storer {
  public:
+  static constexpr std::size_t kStoreAhead = 4;
+
   explicit Storer(std::function<void(bool stored)> count) : count_(std::move(count)) {
     try {
       thread_ = std::jthread([this] { run(); });
@@ -74,7 +78,7 @@ class Storer {
   Storer(const Storer&) = delete;
   Storer& operator=(const Storer&) = delete;
 
-  // Finishes the image handed last before the thread ends.
+  // Stores the images handed so far before the thread ends.
   ~Storer() {
     {
       std::lock_guard guard(mutex_);
@@ -83,15 +87,15 @@ class Storer {
     changed_.notify_all();
   }
 
-  // Waits until the previous image is stored, then hands this one over.
+  // Waits while the storer is kStoreAhead images behind, then hands this one over.
   void hand(ImageToStore image) {
     if (!thread_.joinable()) {
       count_(std::holds_alternative<LoadedImage>(storeImage(std::move(image))));
       return;
     }
     std::unique_lock guard(mutex_);
-    changed_.wait(guard, [this] { return !image_ && !storing_; });
-    image_ = std::move(image);
+    changed_.wait(guard, [this] { return waiting_.size() + storing_ < kStoreAhead; });
+    waiting_.push_back(std::move(image));
     changed_.notify_all();
   }
 
@@ -99,16 +103,14 @@ class Storer {
   void run() {
     std::unique_lock guard(mutex_);
     for (;;) {
-      changed_.wait(guard, [this] { return image_ || closing_; });
-      if (!image_) return;
-      ImageToStore image = std::move(*image_);
-      image_.reset();
-      storing_ = true;
+      changed_.wait(guard, [this] { return !waiting_.empty() || closing_; });
+      if (waiting_.empty()) return;
+      std::vector<ImageToStore> images = std::exchange(waiting_, {});
+      storing_ = images.size();
       guard.unlock();
-      const bool stored = std::holds_alternative<LoadedImage>(storeImage(std::move(image)));
-      count_(stored);
+      for (const auto& outcome : storeImages(std::move(images))) count_(std::holds_alternative<LoadedImage>(outcome));
       guard.lock();
-      storing_ = false;
+      storing_ = 0;
       changed_.notify_all();
     }
   }
@@ -116,8 +118,8 @@ class Storer {
   std::function<void(bool stored)> count_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::optional<ImageToStore> image_;
-  bool storing_ = false;
+  std::vector<ImageToStore> waiting_;
+  std::size_t storing_ = 0;
   bool closing_ = false;
   std::jthread thread_;  // last: joined before the members it uses go
 };

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "host/card_images/image_request.h"
@@ -94,6 +99,42 @@ TEST_F(CardImageConcurrencyTest, ADownloadWaitingToBeStoredKeepsItsIdUntilAnothe
   EXPECT_EQ(waiting.status, 200);
   EXPECT_EQ(waiting.body, images::png());
   EXPECT_EQ(server_.hits("/one"), 1);
+}
+
+TEST_F(CardImageConcurrencyTest, ImagesStoredTogetherKeepTheirOwnOutcomesAndFreeTheirIds) {
+  for (const char* path : {"/a", "/b", "/c"}) server_.route(path, {200, "image/png", images::png(), {}, {}});
+  // A file where the second image's directory should be.
+  std::filesystem::create_directories(cacheDir());
+  std::ofstream(dataDir_ / "in-the-way") << "not a directory";
+  std::vector<host::card_images::ImageToStore> batch;
+  for (const auto& [id, directory, path] :
+       {std::tuple{"LF01-001", cacheDir(), "/a"}, std::tuple{"LF01-002", dataDir_ / "in-the-way" / "cache", "/b"},
+        std::tuple{"LF01-003", cacheDir(), "/c"}}) {
+    auto started = cache().startLoad(directory, id, server_.url(path));
+    ASSERT_TRUE(std::holds_alternative<host::card_images::ImageToStore>(started)) << id;
+    batch.push_back(std::move(std::get<host::card_images::ImageToStore>(started)));
+  }
+
+  const auto outcomes = host::card_images::storeImages(std::move(batch));
+  ASSERT_EQ(outcomes.size(), 3u);
+  EXPECT_TRUE(std::holds_alternative<host::card_images::LoadedImage>(outcomes[0]));
+  ASSERT_TRUE(std::holds_alternative<std::string>(outcomes[1]));
+  EXPECT_TRUE(std::get<std::string>(outcomes[1]).starts_with("cannot create cache: "))
+      << std::get<std::string>(outcomes[1]);
+  EXPECT_TRUE(std::holds_alternative<host::card_images::LoadedImage>(outcomes[2]));
+
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(cacheDir())) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"LF01-001.png", "LF01-003.png"})) << "no temporary file is left";
+
+  // Every id is free again: the stored ones answer from the disk, the failed one downloads anew.
+  EXPECT_EQ(request("LF01-001", server_.url("/a")).status, 200);
+  EXPECT_EQ(request("LF01-002", server_.url("/b")).status, 200);
+  EXPECT_EQ(request("LF01-003", server_.url("/c")).status, 200);
+  EXPECT_EQ(server_.hits("/a"), 1);
+  EXPECT_EQ(server_.hits("/b"), 2);
+  EXPECT_EQ(server_.hits("/c"), 1);
 }
 
 }  // namespace
