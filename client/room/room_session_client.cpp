@@ -129,6 +129,13 @@ void RoomSessionClient::forgetDuelProjection() {
   if (handlers_.onDuelProjection) handlers_.onDuelProjection(nullptr);
 }
 
+void RoomSessionClient::forgetSequenceNumbers() {
+  state_.latestProjectionVersion.reset();
+  state_.roomVersion.reset();
+  state_.latestEventSeq.reset();
+  state_.latestRoomEventSeq.reset();
+}
+
 void RoomSessionClient::dropRoomWitness() {
   const bool held = state_.ownerDeckConfirmation.has_value();
   state_.ownerDeckConfirmation.reset();
@@ -443,10 +450,7 @@ void RoomSessionClient::leaveSession() {
 
 void RoomSessionClient::stopAfterSessionReplaced() {
   stopCommon();
-  state_.latestProjectionVersion.reset();
-  state_.roomVersion.reset();
-  state_.latestEventSeq.reset();
-  state_.latestRoomEventSeq.reset();
+  forgetSequenceNumbers();
   dropRoomWitness();
   if (handlers_.onProjection) handlers_.onProjection(nullptr);
   applySession(std::nullopt);
@@ -454,10 +458,7 @@ void RoomSessionClient::stopAfterSessionReplaced() {
 
 void RoomSessionClient::stopForProtocolMismatch() {
   stopCommon();
-  state_.latestProjectionVersion.reset();
-  state_.roomVersion.reset();
-  state_.latestEventSeq.reset();
-  state_.latestRoomEventSeq.reset();
+  forgetSequenceNumbers();
   dropRoomWitness();
   if (handlers_.onProjection) handlers_.onProjection(nullptr);
   forgetDuelProjection();
@@ -466,10 +467,7 @@ void RoomSessionClient::stopForProtocolMismatch() {
 }
 
 void RoomSessionClient::reconnectWithoutSession() {
-  state_.latestProjectionVersion.reset();
-  state_.roomVersion.reset();
-  state_.latestEventSeq.reset();
-  state_.latestRoomEventSeq.reset();
+  forgetSequenceNumbers();
   setHandshake(false);
   dropRoomWitness();
   clearPendingCommand();

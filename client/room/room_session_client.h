@@ -145,6 +145,9 @@ class RoomSessionClient {
   void dropPendingChat();
   void forgetDuelProjection();
   void dropRoomWitness();
+  // Forgets how far the projection, the room and both event streams had come: what arrives next is
+  // taken as it is, not compared with an older session or socket.
+  void forgetSequenceNumbers();
   void forgetRoomFacts();
   void prepareForRetry();
   void clearChat();
