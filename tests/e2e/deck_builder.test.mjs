@@ -19,7 +19,7 @@ const pageErrors = [];
 
 before(async () => {
   fs.mkdirSync(artifacts, { recursive: true });
-  practice = await startPracticeServer(18791);
+  practice = await startPracticeServer();
   site = await startStaticServer(path.join(root, 'build/web'));
   browser = await launchChromium();
   page = await browser.context.newPage();

@@ -213,7 +213,7 @@ const typeInto = `
   return true;`;
 
 test('in the window a player connects to the practice service and opens a room', async () => {
-  const practice = await startPracticeServer(18793);
+  const practice = await startPracticeServer();
   try {
     for (const name of ['房间连接', '切换回旧房间界面']) {
       await session.waitFor(pressButton, [name]);

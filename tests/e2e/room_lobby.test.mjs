@@ -52,7 +52,7 @@ async function openPlayer(name) {
 
 before(async () => {
   fs.mkdirSync(artifacts, { recursive: true });
-  practice = await startPracticeServer(18792);
+  practice = await startPracticeServer();
   site = await startStaticServer(path.join(root, 'build/web'));
   players.push(await openPlayer('星火'), await openPlayer('潮汐'));
 });
