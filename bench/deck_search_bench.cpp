@@ -9,9 +9,9 @@
 
 #include "client/app/deck_builder_page.h"
 #include "client/app/deck_builder_view.h"
-#include "client/app/ui_preferences.h"
 #include "client/cards/card_catalog_client.h"
 #include "client/cards/deck_service.h"
+#include "client/cards/ui_preferences.h"
 #include "client/ui/renderer.h"
 
 namespace {
@@ -110,7 +110,7 @@ struct BuilderPage {
   cards::CardCatalogClient client{http, timers};
   cards::DeckService service{&storage, timers, client, cards::DeckServiceOptions{"http://127.0.0.1:8080"}};
   cards::DeckLibraryPanel library;
-  app::UiPreferences preferences;
+  cards::UiPreferences preferences;
   app::DeckBuilderPage page{app::DeckBuilderServices{storage, timers, random, nullptr},
                             service,
                             library,

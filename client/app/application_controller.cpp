@@ -3,7 +3,7 @@
 #include "client/app/match_interface.h"
 #include "client/app/room_session_holder.h"
 #include "client/cards/deck_library.h"
-#include "client/room/room_service_address.h"
+#include "client/core/room_service_address.h"
 
 namespace lumenfall::app {
 
@@ -12,15 +12,15 @@ ApplicationController::ApplicationController(platform::Platform& platform)
       protocolV2Chosen_(readProtocolV2Chosen(platform.localStorage)),
       profile_(loadPlayerProfile(platform.localStorage)),
       profileEditor_(profile_),
-      roomServiceHttpBase_(room::roomServiceHttpBase(platform.locationOrigin)),
-      uiPreferences_(loadUiPreferences(&platform.localStorage)),
+      roomServiceHttpBase_(core::roomServiceHttpBase(platform.locationOrigin)),
+      uiPreferences_(cards::loadUiPreferences(&platform.localStorage)),
       catalogClient_(platform.http, platform.timers),
       display_(&platform.localStorage) {
   // Every persisted record is read once, here; the catalogue for the deck pages starts loading at once
   // and, once loaded, feeds the card image prefetch.
   deckService_ = std::make_unique<cards::DeckService>(
       &platform.localStorage, platform.timers, catalogClient_,
-      cards::DeckServiceOptions{catalogServer(uiPreferences_, roomServiceHttpBase_)});
+      cards::DeckServiceOptions{cards::catalogServer(uiPreferences_, roomServiceHttpBase_)});
   deckLibrary_ = cards::restoreDeckLibraryPanel(cards::loadDeckLibrary(&platform.localStorage), uiPreferences_,
                                                 deckService_->deck());
   deckBuilder_ = std::make_unique<DeckBuilderPage>(
@@ -44,7 +44,7 @@ ApplicationController::ApplicationController(platform::Platform& platform)
                                deckService_->setDeckFromSnapshot(deck);
                                deckLibrary_.selectedDeckId = deckId;
                                deckLibrary_.nameField = name;
-                               selectDeck(&platform_.localStorage, deckId, cards::deckFingerprint(deck));
+                               cards::selectDeck(&platform_.localStorage, deckId, cards::deckFingerprint(deck));
                              },
                              [this] {
                                auto services = libraryServices();
@@ -63,7 +63,7 @@ ApplicationController::ApplicationController(platform::Platform& platform)
     }
     return result;
   });
-  sessionHolder_ = std::make_unique<RoomSessionHolder>(platform, room::defaultRoomProtocolAddress(roomServiceHttpBase_),
+  sessionHolder_ = std::make_unique<RoomSessionHolder>(platform, core::defaultRoomProtocolAddress(roomServiceHttpBase_),
                                                        [this] { sessionChanged(); });
   sessionChanged();
 }

@@ -16,11 +16,11 @@
 #include "client/app/player_profile.h"
 #include "client/app/profile_editor.h"
 #include "client/app/room_operations.h"
-#include "client/app/ui_preferences.h"
 #include "client/cards/card_catalog_client.h"
 #include "client/cards/deck_library_actions.h"
 #include "client/cards/deck_service.h"
 #include "client/cards/image_prefetch.h"
+#include "client/cards/ui_preferences.h"
 #include "client/platform/platform.h"
 
 namespace lumenfall::app {
@@ -87,7 +87,7 @@ class ApplicationController {
 
   // The room service's HTTP base address for this run (catalogue and /api requests by default).
   const std::string& roomServiceHttpBase() const { return roomServiceHttpBase_; }
-  const UiPreferences& uiPreferences() const { return uiPreferences_; }
+  const cards::UiPreferences& uiPreferences() const { return uiPreferences_; }
   cards::DeckService& deckService() { return *deckService_; }
   const cards::DeckService& deckService() const { return *deckService_; }
   const cards::DeckLibraryPanel& deckLibrary() const { return deckLibrary_; }
@@ -143,7 +143,7 @@ class ApplicationController {
   RoomSessionFacts roomSession_;
   V2SessionFacts v2Session_;
   std::string roomServiceHttpBase_;
-  UiPreferences uiPreferences_;
+  cards::UiPreferences uiPreferences_;
   cards::CardCatalogClient catalogClient_;
   std::unique_ptr<cards::DeckService> deckService_;
   cards::DeckLibraryPanel deckLibrary_;

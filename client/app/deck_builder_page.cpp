@@ -7,7 +7,7 @@
 namespace lumenfall::app {
 
 DeckBuilderPage::DeckBuilderPage(DeckBuilderServices services, cards::DeckService& deckService,
-                                 cards::DeckLibraryPanel& library, UiPreferences& preferences,
+                                 cards::DeckLibraryPanel& library, cards::UiPreferences& preferences,
                                  std::string defaultServer, std::function<void()> onChange)
     : services_(services),
       deckService_(deckService),
@@ -44,7 +44,7 @@ void DeckBuilderPage::editServerField(std::string text) {
 void DeckBuilderPage::submitServer() {
   cards::DeckServiceOptions options = deckService_.options();
   if (auto normalized = cards::normalizeServerBaseUrl(serverField_, defaultServer_)) {
-    setCatalogServer(&services_.storage, *normalized, defaultServer_);
+    cards::setCatalogServer(&services_.storage, *normalized, defaultServer_);
     preferences_.catalogServerUrl = *normalized;
     options.serverAddress = *normalized;
     serverField_ = std::move(*normalized);
@@ -208,7 +208,7 @@ bool DeckBuilderPage::acceptImportedDeck(const cards::Deck& deck, const std::str
   deckService_.setDeckFromSnapshot(entry.deck);
   library_.selectedDeckId = entry.id;
   library_.nameField = entry.name;
-  selectDeck(&services_.storage, entry.id, cards::deckFingerprint(entry.deck));
+  cards::selectDeck(&services_.storage, entry.id, cards::deckFingerprint(entry.deck));
   library_.notice = "已导入「" + entry.name + "」，请校验后提交给房间。";
   return true;
 }

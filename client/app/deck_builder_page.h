@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "client/app/card_art_view.h"
-#include "client/app/ui_preferences.h"
 #include "client/cards/card_search.h"
 #include "client/cards/deck_import_export.h"
 #include "client/cards/deck_library_actions.h"
 #include "client/cards/deck_service.h"
+#include "client/cards/ui_preferences.h"
 #include "client/platform/host_bridge.h"
 #include "client/platform/random_source.h"
 #include "client/platform/storage.h"
@@ -50,7 +50,7 @@ class DeckBuilderPage {
   static constexpr std::size_t kGroupsPerPage = 60;
 
   DeckBuilderPage(DeckBuilderServices services, cards::DeckService& deckService, cards::DeckLibraryPanel& library,
-                  UiPreferences& preferences, std::string defaultServer, std::function<void()> onChange);
+                  cards::UiPreferences& preferences, std::string defaultServer, std::function<void()> onChange);
 
   void setDeckChangeGate(std::function<DeckChangeGate()> gate) { gate_ = std::move(gate); }
   DeckChangeGate deckChangeGate() const { return gate_ ? gate_() : DeckChangeGate{}; }
@@ -108,7 +108,7 @@ class DeckBuilderPage {
   DeckBuilderServices services_;
   cards::DeckService& deckService_;
   cards::DeckLibraryPanel& library_;
-  UiPreferences& preferences_;
+  cards::UiPreferences& preferences_;
   std::string defaultServer_;
   std::function<void()> onChange_;
   std::function<DeckChangeGate()> gate_;

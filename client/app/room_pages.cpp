@@ -11,7 +11,7 @@
 #include "client/app/views.h"
 #include "client/cards/card_image_address.h"
 #include "client/cards/server_base_url.h"
-#include "client/room/room_service_address.h"
+#include "client/core/room_service_address.h"
 
 namespace lumenfall::app {
 
@@ -47,7 +47,7 @@ Node connectionPanelFor(ApplicationController& controller) {
   in.roomId = holder.roomId();
   in.storedSession = holder.storedSession();
   in.activeServerUrl = holder.session().activeServerUrl();
-  in.defaultAddress = room::webSocketBase(controller.roomServiceHttpBase());
+  in.defaultAddress = core::webSocketBase(controller.roomServiceHttpBase());
   in.nickname = controller.playerName();
   in.lastError = holder.lastError();
   in.connect = [&controller](const std::string& address) {

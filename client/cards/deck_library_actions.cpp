@@ -1,6 +1,6 @@
 #include "client/cards/deck_library_actions.h"
 
-#include "client/app/ui_preferences.h"
+#include "client/cards/ui_preferences.h"
 
 namespace lumenfall::cards {
 namespace {
@@ -13,11 +13,11 @@ void storeLibrary(DeckLibraryPanel& panel, DeckLibraryServices& services, std::o
 
 }  // namespace
 
-DeckLibraryPanel restoreDeckLibraryPanel(DeckLibrary library, const app::UiPreferences& preferences,
+DeckLibraryPanel restoreDeckLibraryPanel(DeckLibrary library, const UiPreferences& preferences,
                                          const Deck& restoredWorkingDeck) {
   DeckLibraryPanel panel;
   panel.library = std::move(library);
-  panel.selectedDeckId = app::restoreSelectedDeck(preferences, panel.library, restoredWorkingDeck);
+  panel.selectedDeckId = restoreSelectedDeck(preferences, panel.library, restoredWorkingDeck);
   if (const DeckLibraryEntry* entry = findDeck(panel.library, panel.selectedDeckId)) panel.nameField = entry->name;
   return panel;
 }
@@ -34,7 +34,7 @@ void saveAsNamed(DeckLibraryPanel& panel, const Deck& workingDeck, DeckLibrarySe
   storeLibrary(panel, services, "已保存卡组「" + entry.name + "」。");
   panel.selectedDeckId = entry.id;
   panel.nameField = entry.name;
-  app::selectDeck(services.preferencesStorage, entry.id, deckFingerprint(entry.deck));
+  selectDeck(services.preferencesStorage, entry.id, deckFingerprint(entry.deck));
 }
 
 void updateSelected(DeckLibraryPanel& panel, const Deck& workingDeck, DeckLibraryServices& services) {
@@ -60,7 +60,7 @@ void deleteSelected(DeckLibraryPanel& panel, DeckLibraryServices& services) {
   panel.library = deleteDeck(panel.library, *panel.selectedDeckId);
   storeLibrary(panel, services, std::move(notice));
   panel.selectedDeckId.reset();
-  app::clearDeckSelection(services.preferencesStorage);
+  clearDeckSelection(services.preferencesStorage);
 }
 
 std::optional<Deck> loadIntoWorkingDeck(DeckLibraryPanel& panel, std::string_view deckId,
@@ -74,13 +74,13 @@ std::optional<Deck> loadIntoWorkingDeck(DeckLibraryPanel& panel, std::string_vie
   panel.selectedDeckId = entry->id;
   panel.nameField = entry->name;
   storeLibrary(panel, services, std::nullopt);
-  app::selectDeck(services.preferencesStorage, entry->id, deckFingerprint(deck));
+  selectDeck(services.preferencesStorage, entry->id, deckFingerprint(deck));
   return deck;
 }
 
 void chooseNoDeck(DeckLibraryPanel& panel, DeckLibraryServices& services) {
   panel.selectedDeckId.reset();
-  app::clearDeckSelection(services.preferencesStorage);
+  clearDeckSelection(services.preferencesStorage);
 }
 
 }  // namespace lumenfall::cards

@@ -13,11 +13,9 @@
 #include "client/platform/storage.h"
 #include "client/platform/timers.h"
 
-namespace lumenfall::app {
-struct UiPreferences;
-}
-
 namespace lumenfall::cards {
+
+struct UiPreferences;
 
 inline constexpr std::string_view kUnnamedDraftName = "当前草稿";
 inline constexpr std::string_view kLibraryDeckGone = "该卡组已不存在，请重新选择。";
@@ -38,7 +36,7 @@ struct DeckLibraryServices {
 };
 
 // The panel at start: the stored selection is restored only when it still names the same deck.
-DeckLibraryPanel restoreDeckLibraryPanel(DeckLibrary library, const app::UiPreferences& preferences,
+DeckLibraryPanel restoreDeckLibraryPanel(DeckLibrary library, const UiPreferences& preferences,
                                          const Deck& restoredWorkingDeck);
 
 void saveAsNamed(DeckLibraryPanel& panel, const Deck& workingDeck, DeckLibraryServices& services);

@@ -3,8 +3,8 @@
 #include "client/cards/card_image_address.h"
 #include "client/cards/server_base_url.h"
 #include "client/cards/timeout_race.h"
+#include "client/core/room_service_address.h"
 #include "client/core/url.h"
-#include "client/room/room_service_address.h"
 
 namespace lumenfall::cards {
 
@@ -30,7 +30,7 @@ std::optional<std::string> matchServerBase(std::string_view serverAddress) {
   std::string_view trimmed = core::trimWhiteSpace(serverAddress);
   if (trimmed.empty()) return std::nullopt;
   std::string candidate;
-  if (room::startsWithSchemeAndSlashes(trimmed)) {
+  if (core::startsWithSchemeAndSlashes(trimmed)) {
     candidate = trimmed;
   } else {
     while (!trimmed.empty() && trimmed.front() == '/') trimmed.remove_prefix(1);

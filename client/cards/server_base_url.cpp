@@ -1,8 +1,8 @@
 #include "client/cards/server_base_url.h"
 
+#include "client/core/room_service_address.h"
 #include "client/core/url.h"
 #include "client/core/value_checks.h"
-#include "client/room/room_service_address.h"
 
 namespace lumenfall::cards {
 
@@ -10,7 +10,7 @@ std::optional<std::string> normalizeServerBaseUrl(std::string_view text, std::st
   std::string_view trimmed = core::trimWhiteSpace(text);
   if (trimmed.empty()) trimmed = defaultBase;
   std::string candidate;
-  if (room::startsWithSchemeAndSlashes(trimmed)) {
+  if (core::startsWithSchemeAndSlashes(trimmed)) {
     candidate = trimmed;
   } else {
     while (!trimmed.empty() && trimmed.front() == '/') trimmed.remove_prefix(1);
@@ -26,7 +26,7 @@ std::optional<std::string> normalizeServerBaseUrl(std::string_view text, std::st
 }
 
 std::optional<std::string> normalizeServerBaseUrl(std::string_view text) {
-  return normalizeServerBaseUrl(text, room::builtInRoomServiceAddress());
+  return normalizeServerBaseUrl(text, core::builtInRoomServiceAddress());
 }
 
 std::string cardImageEndpoint(std::string_view base, std::string_view id) {

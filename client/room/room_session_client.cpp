@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "client/room/room_service_address.h"
+#include "client/core/room_service_address.h"
 #include "client/room/session_error_texts.h"
 #include "client/room/session_resume_record.h"
 
@@ -217,7 +217,7 @@ void RoomSessionClient::applySession(const std::optional<HeldSession>& session) 
 // --- connecting --------------------------------------------------------------------------------
 
 bool RoomSessionClient::connect(std::string_view address) {
-  const auto normalized = normalizeRoomServerAddress(address, services_.defaultAddress);
+  const auto normalized = core::normalizeRoomServerAddress(address, services_.defaultAddress);
   if (!normalized) {
     report(kInvalidAddressText);
     return false;

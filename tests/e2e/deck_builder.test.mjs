@@ -70,10 +70,8 @@ test('the exported deck imports back as a new library deck', async () => {
   await page.getByRole('textbox', { name: '粘贴卡组文件内容' }).fill(exported);
   await page.getByRole('button', { name: '导入卡组' }).click();
   const saved = page.getByRole('list', { name: '已保存的卡组' }).getByRole('listitem');
-  await assert.doesNotReject(async () => {
-    for (let i = 0; i < 50 && (await saved.count()) < 2; i++) await page.waitForTimeout(100);
-    assert.equal(await saved.count(), 2);
-  });
+  await saved.nth(1).waitFor();
+  assert.equal(await saved.count(), 2);
   // The library survives a reload.
   await page.reload();
   await page.getByRole('button', { name: '卡组管理' }).click();

@@ -22,10 +22,14 @@ async function openPlayer(name) {
   const page = await browser.context.newPage();
   // Every room connection passes through a proxy the test can cut from the service's side.
   const connections = [];
+  let connectionWaiters = [];
   await page.routeWebSocket(/\/ws$/, (ws) => {
     ws.connectToServer();
     connections.push(ws);
+    for (const resolve of connectionWaiters) resolve(ws);
+    connectionWaiters = [];
   });
+  const nextConnection = () => new Promise((resolve) => connectionWaiters.push(resolve));
   page.on('pageerror', (error) => pageErrors.push(`${name}: ${error}`));
   await page.goto(site.url + '/index.html');
   // The catalogue of this run's service feeds the deck pages; then a three-card deck is built.
@@ -47,7 +51,7 @@ async function openPlayer(name) {
   await page.getByRole('button', { name: '连接' }).click();
   await page.getByRole('textbox', { name: '昵称' }).fill(name);
   await page.getByText('已连接', { exact: true }).first().waitFor();
-  return { name, browser, page, connections };
+  return { name, browser, page, connections, nextConnection };
 }
 
 before(async () => {
@@ -109,11 +113,15 @@ test('a connection dropped by the service mid-lobby is resumed into the same sea
   const rows = () => guest.page.getByRole('region', { name: '玩家列表' }).innerText();
   const before = await rows();
   const opened = guest.connections.length;
+  const reconnected = guest.nextConnection();
   await guest.connections.at(-1).close({ code: 1011, reason: 'dropped by the test' });
   // While it is away the chat panel says so.
   await guest.page.getByRole('region', { name: '房间聊天' }).getByText('已断开').waitFor({ timeout: 5000 });
   // A new connection is made by itself and the session resumes: same room, same seat, chat works.
-  for (let i = 0; i < 100 && guest.connections.length === opened; i++) await guest.page.waitForTimeout(50);
+  await Promise.race([
+    reconnected,
+    new Promise((_, reject) => setTimeout(() => reject(new Error('no reconnection within 20 s')), 20000).unref()),
+  ]);
   assert.ok(guest.connections.length > opened, 'the client reconnected');
   const input = guest.page.getByRole('textbox', { name: '聊天消息输入' });
   await guest.page.getByRole('button', { name: '发送' }).waitFor();

@@ -2,8 +2,8 @@
 // also when storage fails.
 #include <gtest/gtest.h>
 
-#include "client/app/ui_preferences.h"
 #include "client/cards/deck_library_actions.h"
+#include "client/cards/ui_preferences.h"
 #include "client/platform/fake/manual_timers.h"
 #include "client/platform/fake/memory_storage.h"
 #include "client/platform/fake/seeded_random.h"
@@ -24,7 +24,7 @@ struct DeckLibraryActionsTest : ::testing::Test {
   DeckLibraryServices services{&storage, &storage, clock, random};
   DeckLibraryPanel panel;
 
-  app::UiPreferences preferences() { return app::loadUiPreferences(&storage); }
+  cards::UiPreferences preferences() { return cards::loadUiPreferences(&storage); }
   DeckLibrary storedLibrary() { return loadDeckLibrary(&storage); }
 };
 
@@ -135,7 +135,7 @@ TEST_F(DeckLibraryActionsTest, LoadIntoWorkingDeckAndChooseNoDeck) {
 TEST_F(DeckLibraryActionsTest, RestoreSelectsOnlyWhenBothFingerprintsStillMatch) {
   DeckLibrary library;
   library.decks.push_back({"d1", "Aggro", "t", mainDeckOf("a", 3)});
-  const app::UiPreferences stored{std::nullopt, "d1", "mainDeck:a=3"};
+  const cards::UiPreferences stored{std::nullopt, "d1", "mainDeck:a=3"};
 
   const DeckLibraryPanel restored = restoreDeckLibraryPanel(library, stored, mainDeckOf("a", 3));
   EXPECT_EQ(restored.selectedDeckId, "d1");

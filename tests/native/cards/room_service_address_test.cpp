@@ -2,9 +2,9 @@
 // address the player typed.
 #include <gtest/gtest.h>
 
-#include "client/room/room_service_address.h"
+#include "client/core/room_service_address.h"
 
-namespace lumenfall::room {
+namespace lumenfall::core {
 namespace {
 
 TEST(RoomServiceAddressTest, HttpBaseIsThePageOriginUnlessLocal) {
@@ -66,4 +66,4 @@ TEST(RoomServiceAddressTest, NormalisesTypedAddresses) {
 }
 
 }  // namespace
-}  // namespace lumenfall::room
+}  // namespace lumenfall::core

@@ -1,10 +1,10 @@
 // The UI preferences record: loading rules, the three updates and restoring the selected deck.
 #include <gtest/gtest.h>
 
-#include "client/app/ui_preferences.h"
+#include "client/cards/ui_preferences.h"
 #include "client/platform/fake/memory_storage.h"
 
-namespace lumenfall::app {
+namespace lumenfall::cards {
 namespace {
 
 std::string key() {
@@ -101,4 +101,4 @@ TEST(UiPreferencesTest, RestoresTheSelectedDeckOnlyWhenAllFingerprintsAgree) {
 }
 
 }  // namespace
-}  // namespace lumenfall::app
+}  // namespace lumenfall::cards

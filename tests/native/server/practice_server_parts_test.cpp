@@ -6,6 +6,7 @@
 #include "server/catalog/card_art_png.h"
 #include "server/catalog/starter_decks.h"
 #include "server/core/json_checks.h"
+#include "server/core/sha256.h"
 #include "server/match/demo_match.h"
 #include "server/practice_server.h"
 
@@ -63,6 +64,21 @@ TEST(PracticeServerParts, ListenAddressesAreParsed) {
       EXPECT_EQ(port, c.port) << c.text;
     }
   }
+}
+
+TEST(PracticeServerParts, Sha256MatchesKnownAnswers) {
+  // The published test vectors, including one longer than a block and one with a NUL byte inside.
+  const std::pair<std::string, std::string> cases[] = {
+      {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+      {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+      {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+       "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+      {std::string("a\0b", 3), "59b271ae1bbcb1d31d41929817f4b16fb439eb4f31520b5ad1d5ce98920a7138"},
+  };
+  for (const auto& [input, hex] : cases) {
+    EXPECT_EQ(sha256Hex(input), hex) << input;
+  }
+  EXPECT_EQ(sha256Hex(std::string(1000000, 'a')), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
 }
 
 TEST(PracticeServerParts, CardArtIsAWellFormedPng) {

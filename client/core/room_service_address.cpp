@@ -1,9 +1,9 @@
-#include "client/room/room_service_address.h"
+#include "client/core/room_service_address.h"
 
 #include "client/core/url.h"
 #include "client/core/value_checks.h"
 
-namespace lumenfall::room {
+namespace lumenfall::core {
 namespace {
 
 bool isLocalHost(std::string host) {
@@ -95,4 +95,4 @@ std::optional<std::string> normalizeRoomServerAddress(std::string_view text, std
   return url->href();
 }
 
-}  // namespace lumenfall::room
+}  // namespace lumenfall::core

@@ -10,7 +10,7 @@
 #include "client/cards/deck_library.h"
 #include "client/platform/storage.h"
 
-namespace lumenfall::app {
+namespace lumenfall::cards {
 
 inline constexpr std::string_view kUiPreferencesKey = "lumenfall.desktop-client.ui-preferences.v1";
 
@@ -39,7 +39,7 @@ std::string catalogServer(const UiPreferences& preferences, std::string_view def
 
 // The library deck to select at start: the stored one, only while the library still holds it and both
 // the restored working deck and that library deck still have the stored fingerprint.
-std::optional<std::string> restoreSelectedDeck(const UiPreferences& preferences, const cards::DeckLibrary& library,
-                                               const cards::Deck& restoredDeck);
+std::optional<std::string> restoreSelectedDeck(const UiPreferences& preferences, const DeckLibrary& library,
+                                               const Deck& restoredDeck);
 
-}  // namespace lumenfall::app
+}  // namespace lumenfall::cards

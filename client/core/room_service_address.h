@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace lumenfall::room {
+namespace lumenfall::core {
 
 // The room service of this build: LUMENFALL_ROOM_SERVICE when the build sets it, else the practice
 // room service of development builds.
@@ -26,4 +26,4 @@ std::optional<std::string> normalizeRoomServerAddress(std::string_view text, std
 // Whether the text starts with a scheme and "://" ("HTTP://", "ws+unix://"), ignoring case.
 bool startsWithSchemeAndSlashes(std::string_view text);
 
-}  // namespace lumenfall::room
+}  // namespace lumenfall::core

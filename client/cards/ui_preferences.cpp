@@ -1,9 +1,9 @@
-#include "client/app/ui_preferences.h"
+#include "client/cards/ui_preferences.h"
 
 #include "client/cards/server_base_url.h"
-#include "client/room/room_service_address.h"
+#include "client/core/room_service_address.h"
 
-namespace lumenfall::app {
+namespace lumenfall::cards {
 namespace {
 
 using core::Json;
@@ -40,7 +40,7 @@ UiPreferences loadUiPreferences(platform::Storage* storage) {
   if (version == record.end() || !core::isSafeInteger(*version) || version->get<double>() != 1) return preferences;
 
   if (const std::string* server = nonEmptyText(record, "catalogServerUrl")) {
-    preferences.catalogServerUrl = cards::normalizeServerBaseUrl(*server);
+    preferences.catalogServerUrl = normalizeServerBaseUrl(*server);
   }
   const std::string* deckId = nonEmptyText(record, "selectedDeckId");
   const std::string* fingerprint = nonEmptyText(record, "selectedDeckFingerprint");
@@ -52,7 +52,7 @@ UiPreferences loadUiPreferences(platform::Storage* storage) {
 }
 
 bool setCatalogServer(platform::Storage* storage, std::string_view address, std::string_view defaultBase) {
-  auto normalized = cards::normalizeServerBaseUrl(address, defaultBase);
+  auto normalized = normalizeServerBaseUrl(address, defaultBase);
   if (!normalized) return false;
   UiPreferences preferences = loadUiPreferences(storage);
   preferences.catalogServerUrl = std::move(normalized);
@@ -60,7 +60,7 @@ bool setCatalogServer(platform::Storage* storage, std::string_view address, std:
 }
 
 bool setCatalogServer(platform::Storage* storage, std::string_view address) {
-  return setCatalogServer(storage, address, room::builtInRoomServiceAddress());
+  return setCatalogServer(storage, address, core::builtInRoomServiceAddress());
 }
 
 bool selectDeck(platform::Storage* storage, std::string_view deckId, std::string_view fingerprint) {
@@ -82,16 +82,16 @@ std::string catalogServer(const UiPreferences& preferences, std::string_view def
   return preferences.catalogServerUrl.value_or(std::string(defaultAddress));
 }
 
-std::optional<std::string> restoreSelectedDeck(const UiPreferences& preferences, const cards::DeckLibrary& library,
-                                               const cards::Deck& restoredDeck) {
+std::optional<std::string> restoreSelectedDeck(const UiPreferences& preferences, const DeckLibrary& library,
+                                               const Deck& restoredDeck) {
   if (!preferences.selectedDeckId || !preferences.selectedDeckFingerprint) return std::nullopt;
-  const cards::DeckLibraryEntry* entry = cards::findDeck(library, preferences.selectedDeckId);
+  const DeckLibraryEntry* entry = findDeck(library, preferences.selectedDeckId);
   if (!entry) return std::nullopt;
   const std::string& fingerprint = *preferences.selectedDeckFingerprint;
-  if (cards::deckFingerprint(restoredDeck) != fingerprint || cards::deckFingerprint(entry->deck) != fingerprint) {
+  if (deckFingerprint(restoredDeck) != fingerprint || deckFingerprint(entry->deck) != fingerprint) {
     return std::nullopt;
   }
   return entry->id;
 }
 
-}  // namespace lumenfall::app
+}  // namespace lumenfall::cards
