@@ -14,8 +14,18 @@ constexpr std::string_view kTemplate = R"JS((() => {
   const { parse, stringify } = JSON;
   const listeners = new Map();
 
-  const errorOf = (reason) =>
-    new Error(typeof reason === 'string' ? reason : (reason && reason.message) || String(reason));
+  // The host's error texts arrive as JSON string literals, so that every character of them (a NUL of a
+  // command name too) survives the trip; any other reason is taken as it is.
+  const errorOf = (reason) => {
+    if (typeof reason !== 'string') return new Error((reason && reason.message) || String(reason));
+    try {
+      const text = parse(reason);
+      if (typeof text === 'string') return new Error(text);
+    } catch (_) {
+      // not one of the host's texts
+    }
+    return new Error(reason);
+  };
 
   const invoke = (command, args) => {
     let message;
