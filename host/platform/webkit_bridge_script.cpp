@@ -17,14 +17,15 @@ constexpr std::string_view kTemplate = R"JS((() => {
   // The host's error texts arrive as JSON string literals, so that every character of them (a NUL of a
   // command name too) survives the trip; any other reason is taken as it is.
   const errorOf = (reason) => {
-    if (typeof reason !== 'string') return new Error((reason && reason.message) || String(reason));
+    const text = typeof reason === 'string' ? reason : reason && reason.message;
+    if (typeof text !== 'string' || text === '') return new Error(String(reason));
     try {
-      const text = parse(reason);
-      if (typeof text === 'string') return new Error(text);
+      const decoded = parse(text);
+      if (typeof decoded === 'string') return new Error(decoded);
     } catch (_) {
       // not one of the host's texts
     }
-    return new Error(reason);
+    return new Error(text);
   };
 
   const invoke = (command, args) => {
