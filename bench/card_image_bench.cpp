@@ -2,7 +2,10 @@
 //   prefetch of 500 images from a loopback HTTPS server against curl --parallel --parallel-max 4
 //   fetching the same URLs in the same run (goal: ratio <= 1.2), once discarding the bytes and once
 //   storing and flushing them as the cache does; medians over alternating rounds;
-//   a cached image served through the lmimg request procedure against reading the file directly.
+//   a cached image served through the lmimg request procedure (and read out) against reading the file
+//   directly.
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -30,6 +33,16 @@ std::string pngOf(std::size_t size) {
   std::string bytes("\x89PNG\r\n\x1a\n", 8);
   bytes.resize(size, 'p');
   return bytes;
+}
+
+// The whole body, read the way the web view reads an answered cache file.
+std::size_t readOut(const ImageResponse& response) {
+  if (const auto* text = std::get_if<std::string>(&response.body)) return text->size();
+  const int fd = std::get<lumenfall::host::platform::FileBody>(response.body).descriptor();
+  static thread_local std::vector<char> block(64 * 1024);
+  std::size_t total = 0;
+  for (ssize_t n; (n = ::read(fd, block.data(), block.size())) > 0;) total += static_cast<std::size_t>(n);
+  return total;
 }
 
 double median(std::vector<double> values) {
@@ -128,7 +141,7 @@ int main() {
   for (int i = 0; i < kReads; ++i) {
     const ImageResponse response = answerImageRequest(cache, "lmimg://localhost/LF-0");
     if (response.status != 200) ++notServed;
-    sink += response.body.size();
+    sink += readOut(response);
   }
   const double schemeSeconds = seconds(Clock::now() - schemeStart);
   const auto fileStart = Clock::now();

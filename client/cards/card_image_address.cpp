@@ -10,6 +10,16 @@ constexpr bool isAsciiLetterOrDigit(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
+// The allowed origin as the URL parser serialises it (lower-case scheme and host, no default port), so
+// that the comparison is the host's: letter case and a written default port make no difference.
+const std::string& allowedOrigin() {
+  static const std::string origin = [] {
+    const auto url = core::parseUrl(kAllowedImageOrigin);
+    return url ? url->origin() : std::string(kAllowedImageOrigin);
+  }();
+  return origin;
+}
+
 }  // namespace
 
 bool isClientImageId(std::string_view id) {
@@ -24,7 +34,7 @@ bool isClientImageId(std::string_view id) {
 bool isAllowedImageSource(std::string_view source) {
   if (source.empty()) return false;
   const auto url = core::parseUrl(source);
-  return url && url->origin() == kAllowedImageOrigin && !url->includesCredentials();
+  return url && url->origin() == allowedOrigin() && !url->includesCredentials();
 }
 
 std::optional<std::string> cardImageAddress(platform::HostBridge* bridge, std::string_view id,

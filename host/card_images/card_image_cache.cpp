@@ -27,27 +27,15 @@ LoadOutcome loadFailure(std::string text) {
   return LoadOutcome(std::in_place_index<1>, std::move(text));
 }
 
-// Sized from the open file and read in large blocks: a stream copy through a string stream costs several
-// times the read itself for an image of a few hundred KiB.
-std::optional<std::string> readWholeFile(const fs::path& path) {
+// The cached file opened for reading. Files in the cache are only ever replaced by a rename, so the
+// open file keeps the bytes it had when it was found, whatever replaces it later.
+std::optional<platform::FileBody> openCachedFile(const fs::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
+  platform::FileBody file(fd, 0);
   struct stat info {};
-  std::string bytes;
-  if (::fstat(fd, &info) == 0 && info.st_size > 0) bytes.reserve(static_cast<std::size_t>(info.st_size));
-  char block[64 * 1024];
-  for (;;) {
-    const ssize_t n = ::read(fd, block, sizeof block);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    bytes.append(block, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return bytes;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return platform::FileBody(file.release(), static_cast<std::uint64_t>(info.st_size));
 }
 
 std::string threadText() {
@@ -150,7 +138,7 @@ LoadStart CardImageCache::startLoad(const fs::path& directory, const std::string
   std::unique_lock idLock(imageLock(id));
 
   if (const auto cached = findCachedImage(directory, id)) {
-    if (auto bytes = readWholeFile(cached->path)) return LoadedImage{std::move(*bytes), cached->kind.mediaType};
+    if (auto file = openCachedFile(cached->path)) return LoadedImage{std::move(*file), cached->kind.mediaType};
   }
   if (!source) return LoadStart(std::in_place_index<1>, "image not cached");
   if (!isAllowedImageSource(*source, policy_.allowedOrigin)) {

@@ -12,6 +12,7 @@
 #include "host/card_images/image_download.h"
 #include "host/card_images/image_kind.h"
 #include "host/card_images/image_locks.h"
+#include "host/platform/file_body.h"
 
 namespace lumenfall::host::card_images {
 
@@ -24,7 +25,9 @@ struct CachedImage {
 };
 
 struct LoadedImage {
-  std::string bytes;
+  // A downloaded image is answered from the bytes it was stored from; a cached one is the open file,
+  // read by whoever answers with it, so many readers of one large image never hold a copy each.
+  std::variant<std::string, platform::FileBody> body;
   std::string_view mediaType;
 };
 

@@ -3,7 +3,10 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
+
+#include "host/card_images/image_source.h"
 
 namespace lumenfall::host::card_images {
 namespace {
@@ -41,14 +44,7 @@ std::size_t receive(char* data, std::size_t size, std::size_t count, void* user)
 
 using Outcome = std::variant<std::string, std::string>;
 
-// One handle per thread, reset for every download: the handle keeps its open connections, TLS sessions
-// and loaded trust store between downloads, so a prefetch worker does not pay a handshake per image.
-// libcurl reuses a connection only when the new transfer's TLS settings match it.
-CURL* threadHandle() {
-  thread_local std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle(curl_easy_init(), &curl_easy_cleanup);
-  if (handle) curl_easy_reset(handle.get());
-  return handle.get();
-}
+using Handle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
 
 Outcome failure(std::string text) {
   return Outcome(std::in_place_index<1>, std::move(text));
@@ -57,34 +53,25 @@ Outcome failure(std::string text) {
 }  // namespace
 
 std::variant<std::string, std::string> downloadImage(const DownloadPolicy& policy, const std::string& source) {
-  CURL* const h = threadHandle();
+  // A new client for every download: nothing of one download (connections, TLS sessions, addresses)
+  // is carried into the next. The hops of one download share it.
+  const Handle handle(curl_easy_init(), &curl_easy_cleanup);
+  CURL* const h = handle.get();
   if (!h) return failure("download failed: cannot create HTTP client");
-  Transfer transfer{h, {}, false};
   char errorBuffer[CURL_ERROR_SIZE] = {};
   curl_slist* resolve = nullptr;
   for (const std::string& entry : policy.resolve) resolve = curl_slist_append(resolve, entry.c_str());
-  std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> resolveList(resolve, &curl_slist_free_all);
-  // The handle outlives this call: it must not keep pointers into this frame.
-  struct ForgetFrame {
-    CURL* h;
-    ~ForgetFrame() {
-      curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
-      curl_easy_setopt(h, CURLOPT_RESOLVE, nullptr);
-      curl_easy_setopt(h, CURLOPT_WRITEDATA, nullptr);
-    }
-  } forgetFrame{h};
+  const std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> resolveList(resolve, &curl_slist_free_all);
+  Transfer transfer{h, {}, false};
 
-  curl_easy_setopt(h, CURLOPT_URL, source.c_str());
   curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
   curl_easy_setopt(h, CURLOPT_USERAGENT, "Lumenfall-Desktop-Client/0.1.0");
-  // A redirect may never leave https, so a source that passed the origin check cannot be downgraded.
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
-  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(h, CURLOPT_MAXREDIRS, policy.maxRedirects);
-  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(policy.wholeDownload.count()));
+  // Redirects are followed here, one hop at a time, so that each hop is checked against the origin:
+  // libcurl would follow one to any https host or port.
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(policy.connect.count()));
   // Larger reads than the default 16 KiB: fewer TLS records handed over one by one.
   curl_easy_setopt(h, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
@@ -94,28 +81,51 @@ std::variant<std::string, std::string> downloadImage(const DownloadPolicy& polic
   if (policy.trustAnchorsPem) {
     curl_blob blob{const_cast<char*>(policy.trustAnchorsPem->data()), policy.trustAnchorsPem->size(), CURL_BLOB_COPY};
     curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);
-    // Only these anchors: the system bundle is neither trusted nor parsed again for every connection.
+    // Only these anchors: the system bundle is neither trusted nor parsed.
     curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
     curl_easy_setopt(h, CURLOPT_CAINFO, nullptr);
   }
 
-  const CURLcode code = curl_easy_perform(h);
-  long status = 0;
-  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-  const std::string error = errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(code);
+  // The whole download, every hop included, has one time limit.
+  const auto deadline = std::chrono::steady_clock::now() + policy.wholeDownload;
+  std::string address = source;
+  for (long redirects = 0;; ++redirects) {
+    if (!isAllowedImageSource(address, policy.allowedOrigin)) return failure("image source is not allowed");
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return failure("download failed: Operation timed out");
+    transfer = Transfer{h, {}, false};
+    errorBuffer[0] = '\0';
+    curl_easy_setopt(h, CURLOPT_URL, address.c_str());
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
 
-  if (code == CURLE_WRITE_ERROR && !transfer.bodyStarted) {
-    return failure("download returned HTTP " + std::to_string(status));
+    const CURLcode code = curl_easy_perform(h);
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    const std::string error = errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(code);
+
+    if (code == CURLE_WRITE_ERROR && !transfer.bodyStarted) {
+      return failure("download returned HTTP " + std::to_string(status));
+    }
+    if (code == CURLE_WRITE_ERROR && transfer.body.size() > kMaxImageBytes) {
+      return failure("image is empty or too large");
+    }
+    if (code != CURLE_OK) {
+      return failure((transfer.bodyStarted ? "download interrupted: " : "download failed: ") + error);
+    }
+    char* location = nullptr;
+    if (status >= 300 && status < 400 && curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &location) == CURLE_OK &&
+        location != nullptr) {
+      if (redirects == policy.maxRedirects) {
+        return failure("download failed: Maximum (" + std::to_string(policy.maxRedirects) + ") redirects followed");
+      }
+      address = location;
+      continue;
+    }
+    if (status != 200) return failure("download returned HTTP " + std::to_string(status));
+    if (transfer.body.empty() || transfer.body.size() > kMaxImageBytes) return failure("image is empty or too large");
+    return Outcome(std::in_place_index<0>, std::move(transfer.body));
   }
-  if (code == CURLE_WRITE_ERROR && transfer.body.size() > kMaxImageBytes) {
-    return failure("image is empty or too large");
-  }
-  if (code != CURLE_OK) {
-    return failure((transfer.bodyStarted ? "download interrupted: " : "download failed: ") + error);
-  }
-  if (status != 200) return failure("download returned HTTP " + std::to_string(status));
-  if (transfer.body.empty() || transfer.body.size() > kMaxImageBytes) return failure("image is empty or too large");
-  return Outcome(std::in_place_index<0>, std::move(transfer.body));
 }
 
 }  // namespace lumenfall::host::card_images

@@ -1,4 +1,5 @@
-// One GET of an image source through a fresh libcurl handle, with the cache's limits.
+// The GET of an image source through a fresh libcurl handle, with the cache's limits; redirects are
+// followed only while they stay on the allowed origin.
 #pragma once
 
 #include <chrono>
@@ -24,7 +25,8 @@ struct DownloadPolicy {
   long maxRedirects = 5;
 };
 
-// The body of a 200 answer, read through a cap one byte above the limit, or the error text.
+// The body of a 200 answer, read through a cap one byte above the limit, or the error text. Every hop
+// must be an allowed image source; a redirect anywhere else answers "image source is not allowed".
 std::variant<std::string, std::string> downloadImage(const DownloadPolicy& policy, const std::string& source);
 
 }  // namespace lumenfall::host::card_images

@@ -85,7 +85,7 @@ ImageResponse answerImageRequest(const CardImageCache& cache, std::string_view u
   auto loaded = cache.loadCardImage(std::get<std::filesystem::path>(directory), *id, source);
   if (auto* error = std::get_if<std::string>(&loaded)) return textAnswer(source ? 502 : 404, std::move(*error));
   auto& image = std::get<LoadedImage>(loaded);
-  return {200, std::string(image.mediaType), std::move(image.bytes)};
+  return {200, std::string(image.mediaType), std::move(image.body)};
 }
 
 }  // namespace lumenfall::host::card_images

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "host/card_images/card_image_cache.h"
@@ -14,7 +15,8 @@ namespace lumenfall::host::card_images {
 struct ImageResponse {
   int status = 200;
   std::string contentType;
-  std::string body;
+  // The error text or downloaded image, or the open cache file.
+  std::variant<std::string, platform::FileBody> body;
   // Beside Content-Type: "no-store", because the disk cache is the only image cache, and an open CORS
   // origin so canvas drawing of card images is never tainted.
   std::vector<std::pair<std::string, std::string>> headers{{"cache-control", "no-store"},

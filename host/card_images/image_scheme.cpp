@@ -12,8 +12,13 @@ platform::SchemeHandler imageSchemeHandler(const CardImageCache& cache) {
     try {
       std::thread([&cache, uri = std::move(uri), responder = std::move(responder)]() mutable {
         ImageResponse image = answerImageRequest(cache, uri);
-        responder.respond({image.status, std::move(image.contentType),
-                           std::make_shared<const std::string>(std::move(image.body)), std::move(image.headers)});
+        platform::SchemeResponse response{image.status, std::move(image.contentType), {}, std::move(image.headers)};
+        if (auto* file = std::get_if<platform::FileBody>(&image.body)) {
+          response.body = std::move(*file);
+        } else {
+          response.body = std::make_shared<const std::string>(std::move(std::get<std::string>(image.body)));
+        }
+        responder.respond(std::move(response));
       }).detach();
     } catch (const std::system_error&) {
       // No thread to spare: the responder, dropped unanswered, answers the request with an error.

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +16,14 @@ struct UrlParts {
   std::string port;
   bool hasCredentials = false;
 };
+
+// Host names compare without regard to ASCII letter case, as the web view's URL parser lower-cases them:
+// both sides must take the same addresses for the image origin.
+std::string lowerAscii(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+  return text;
+}
 
 std::optional<std::string> part(CURLU* url, CURLUPart which, unsigned flags) {
   char* text = nullptr;
@@ -34,8 +43,8 @@ std::optional<UrlParts> parseAbsolute(std::string_view address) {
   auto host = part(url.get(), CURLUPART_HOST, 0);
   auto port = part(url.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
   if (!scheme || !host || !port) return std::nullopt;
-  parts.scheme = *scheme;
-  parts.host = *host;
+  parts.scheme = lowerAscii(*scheme);
+  parts.host = lowerAscii(*host);
   parts.port = *port;
   const auto user = part(url.get(), CURLUPART_USER, 0);
   const auto password = part(url.get(), CURLUPART_PASSWORD, 0);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <random>
 
+#include <gio/gunixinputstream.h>
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
@@ -40,13 +41,26 @@ bool startsWith(const char* text, const std::string& prefix) {
   return text != nullptr && std::string_view(text).starts_with(prefix);
 }
 
-void finishSchemeRequest(WebKitURISchemeRequest* request, const SchemeResponse& answer) {
-  auto body = answer.body ? answer.body : std::make_shared<const std::string>();
+// The body as a stream the web view reads from, with its length.
+std::pair<GInputStream*, gint64> bodyStream(SchemeResponse& answer) {
+  if (auto* file = std::get_if<FileBody>(&answer.body)) {
+    const auto size = static_cast<gint64>(file->size());
+    // Read piece by piece while the response goes out; the stream closes the descriptor when done.
+    return {g_unix_input_stream_new(file->release(), TRUE), size};
+  }
+  auto body = std::get<std::shared_ptr<const std::string>>(answer.body);
+  if (!body) body = std::make_shared<const std::string>();
   GBytes* bytes = g_bytes_new_with_free_func(
       body->data(), body->size(), [](gpointer keep) { delete static_cast<std::shared_ptr<const std::string>*>(keep); },
       new std::shared_ptr<const std::string>(body));
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(body->size()));
+  g_bytes_unref(bytes);
+  return {stream, static_cast<gint64>(body->size())};
+}
+
+void finishSchemeRequest(WebKitURISchemeRequest* request, SchemeResponse& answer) {
+  const auto [stream, length] = bodyStream(answer);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
   webkit_uri_scheme_response_set_status(response, static_cast<guint>(answer.status),
                                         soup_status_get_phrase(static_cast<guint>(answer.status)));
   if (!answer.contentType.empty()) webkit_uri_scheme_response_set_content_type(response, answer.contentType.c_str());
@@ -57,7 +71,6 @@ void finishSchemeRequest(WebKitURISchemeRequest* request, const SchemeResponse& 
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
   g_object_unref(stream);
-  g_bytes_unref(bytes);
 }
 
 SchemeResponse internalError(std::string text) {
@@ -76,8 +89,9 @@ class SchemeResponder::Sink {
   void finish(SchemeResponse response) {
     if (answered_.exchange(true)) return;
     WebKitURISchemeRequest* request = request_;
-    invokeOnUiLoop([request, response = std::move(response)] {
-      finishSchemeRequest(request, response);
+    // Shared: the queued work must be copyable, and an open file body is not.
+    invokeOnUiLoop([request, response = std::make_shared<SchemeResponse>(std::move(response))] {
+      finishSchemeRequest(request, *response);
       g_object_unref(request);
     });
   }
@@ -146,8 +160,11 @@ struct PendingReply {
   }
 };
 
+// The reply takes a C string, which would end the text at its first NUL (a command name may hold one);
+// the text goes as a JSON string literal instead, which the bridge script decodes whole.
 void replyWithError(WebKitScriptMessageReply* reply, const std::string& error) {
-  webkit_script_message_reply_return_error_message(reply, error.c_str());
+  const std::string literal = Json(error).dump(-1, ' ', false, Json::error_handler_t::replace);
+  webkit_script_message_reply_return_error_message(reply, literal.c_str());
 }
 
 gboolean onBridgeMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {

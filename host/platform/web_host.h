@@ -17,6 +17,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "host/platform/file_body.h"
+
 namespace lumenfall::host::platform {
 
 using Json = nlohmann::ordered_json;
@@ -24,8 +26,9 @@ using Json = nlohmann::ordered_json;
 struct SchemeResponse {
   int status = 200;
   std::string contentType;
-  // Shared so that large embedded files reach the web view without a copy.
-  std::shared_ptr<const std::string> body;
+  // Bytes in memory, shared so that large embedded files reach the web view without a copy; or an open
+  // file the web view reads as it sends it.
+  std::variant<std::shared_ptr<const std::string>, FileBody> body;
   std::vector<std::pair<std::string, std::string>> headers;
 };
 

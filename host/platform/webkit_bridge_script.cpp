@@ -14,8 +14,19 @@ constexpr std::string_view kTemplate = R"JS((() => {
   const { parse, stringify } = JSON;
   const listeners = new Map();
 
-  const errorOf = (reason) =>
-    new Error(typeof reason === 'string' ? reason : (reason && reason.message) || String(reason));
+  // The host's error texts arrive as JSON string literals, so that every character of them (a NUL of a
+  // command name too) survives the trip; any other reason is taken as it is.
+  const errorOf = (reason) => {
+    const text = typeof reason === 'string' ? reason : reason && reason.message;
+    if (typeof text !== 'string' || text === '') return new Error(String(reason));
+    try {
+      const decoded = parse(text);
+      if (typeof decoded === 'string') return new Error(decoded);
+    } catch (_) {
+      // not one of the host's texts
+    }
+    return new Error(text);
+  };
 
   const invoke = (command, args) => {
     let message;

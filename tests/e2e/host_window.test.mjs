@@ -29,6 +29,11 @@ const cachedPng = Buffer.from(
   'base64',
 );
 
+// A large cached file (PNG signature, then bytes that repeat nowhere nearby), answered from the disk as
+// the web view reads it.
+const largePng = Buffer.concat([cachedPng.subarray(0, 8), Buffer.alloc(6 * 1024 * 1024 - 8)]);
+for (let i = 8; i < largePng.length; i += 1) largePng[i] = (i * 2654435761) >>> 24;
+
 let driver;
 let session;
 
@@ -37,6 +42,7 @@ before(async () => {
   process.env.XDG_DATA_HOME = dataHome;
   fs.mkdirSync(imageCache, { recursive: true });
   fs.writeFileSync(path.join(imageCache, 'LF-E2E-001.png'), cachedPng);
+  fs.writeFileSync(path.join(imageCache, 'LF-E2E-LARGE.png'), largePng);
   driver = await WebKitDriver.start();
   session = await driver.newSession(wrapper, ['--automation']);
 });
@@ -102,6 +108,29 @@ test('a cached card image loads through the lmimg scheme', async () => {
     });`);
   assert.equal(image.loaded, true);
   assert.ok(image.width > 0);
+});
+
+test('a large cached image reaches many simultaneous requests whole', async () => {
+  const answers = await session.executeAwaiting(`
+    const hex = (buffer) => [...new Uint8Array(buffer)].map((b) => b.toString(16).padStart(2, '0')).join('');
+    const load = async () => {
+      const response = await fetch('lmimg://localhost/LF-E2E-LARGE');
+      const bytes = await response.arrayBuffer();
+      return {
+        status: response.status,
+        type: response.headers.get('content-type'),
+        length: bytes.byteLength,
+        sha256: hex(await crypto.subtle.digest('SHA-256', bytes)),
+      };
+    };
+    return Promise.all(Array.from({ length: 12 }, load));`);
+  const expected = {
+    status: 200,
+    type: 'image/png',
+    length: largePng.length,
+    sha256: createHash('sha256').update(largePng).digest('hex'),
+  };
+  assert.deepEqual(answers, Array.from({ length: 12 }, () => expected));
 });
 
 test('only the embedded files are served, each with the page policy', async () => {
@@ -173,9 +202,11 @@ test('the bridge object is frozen, builds scheme addresses, delivers events and 
     deliver('another-event', { total: 3 });
     remove();
     deliver('card-images-progress', { total: 4 });
-    const unknown = await host.invoke('no_such_command', {}).then(
+    const outcomeOf = (command) => host.invoke(command, {}).then(
       (value) => ({ resolved: value }),
       (error) => ({ isError: error instanceof Error, message: error.message }));
+    const unknown = await outcomeOf('no_such_command');
+    const withNul = await outcomeOf('card_image_cache_ids\\u0000; exit_client');
     return {
       frozen: Object.isFrozen(host),
       writable: descriptor.writable,
@@ -183,6 +214,7 @@ test('the bridge object is frozen, builds scheme addresses, delivers events and 
       schemeUrl: host.schemeUrl('card/猫 1', 'lmimg'),
       received,
       unknown,
+      withNul,
     };`);
   assert.deepEqual(bridge, {
     frozen: true,
@@ -191,6 +223,8 @@ test('the bridge object is frozen, builds scheme addresses, delivers events and 
     schemeUrl: 'lmimg://localhost/card%2F%E7%8C%AB%201',
     received: [{ event: 'card-images-progress', payload: { total: 2 } }],
     unknown: { isError: true, message: 'unknown command: no_such_command' },
+    // Reported whole, not cut at the NUL, and never taken for the command before it.
+    withNul: { isError: true, message: 'unknown command: card_image_cache_ids\u0000; exit_client' },
   });
 });
 

@@ -52,8 +52,8 @@ TEST_F(CardImageConcurrencyTest, ManyRequestsForOneUncachedIdDownloadOnce) {
     }
   }
   for (const ImageResponse& response : responses) {
-    EXPECT_EQ(response.status, 200) << response.body;
-    EXPECT_EQ(response.body, images::png());
+    EXPECT_EQ(response.status, 200) << bodyText(response);
+    EXPECT_EQ(bodyText(response), images::png());
   }
   EXPECT_EQ(server_.hits("/one"), 1);
   EXPECT_EQ(cacheFiles(), std::vector<std::string>{"LF01-001.png"});
@@ -97,7 +97,7 @@ TEST_F(CardImageConcurrencyTest, ADownloadWaitingToBeStoredKeepsItsIdUntilAnothe
   }).join();
   requester.join();
   EXPECT_EQ(waiting.status, 200);
-  EXPECT_EQ(waiting.body, images::png());
+  EXPECT_EQ(bodyText(waiting), images::png());
   EXPECT_EQ(server_.hits("/one"), 1);
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -41,6 +42,21 @@ inline std::string avif(const std::string& major, const std::string& compatible,
 }
 
 }  // namespace images
+
+// The answer's body as text: the error text or downloaded bytes, or everything the cache file holds.
+inline std::string bodyText(const host::card_images::ImageResponse& response) {
+  if (const auto* text = std::get_if<std::string>(&response.body)) return *text;
+  const auto& file = std::get<host::platform::FileBody>(response.body);
+  std::string bytes;
+  char block[64 * 1024];
+  for (off_t at = 0;;) {
+    const ssize_t n = ::pread(file.descriptor(), block, sizeof block, at);
+    if (n <= 0) break;
+    bytes.append(block, static_cast<std::size_t>(n));
+    at += n;
+  }
+  return bytes;
+}
 
 class CardImageCacheTest : public ::testing::Test {
  protected:

@@ -48,7 +48,7 @@ TEST_F(CardImageRequestTest, AddressesThatNeverReachTheNetwork) {
   for (const AddressCase& c : cases) {
     const ImageResponse response = answerImageRequest(cache(), c.uri);
     EXPECT_EQ(response.status, c.status) << c.uri;
-    EXPECT_EQ(response.body, c.body) << c.uri;
+    EXPECT_EQ(bodyText(response), c.body) << c.uri;
     EXPECT_EQ(response.contentType, "text/plain") << c.uri;
     expectHeaders(response);
   }
@@ -72,15 +72,15 @@ TEST_F(CardImageRequestTest, DownloadsStoresAndThenServesFromTheDisk) {
   for (const KindCase& kind : kinds) {
     server_.route("/cards/" + kind.id, {200, "text/html", kind.body, {}, {}});
     const ImageResponse downloaded = request(kind.id, server_.url("/cards/" + kind.id));
-    EXPECT_EQ(downloaded.status, 200) << kind.id << ": " << downloaded.body;
+    EXPECT_EQ(downloaded.status, 200) << kind.id << ": " << bodyText(downloaded);
     EXPECT_EQ(downloaded.contentType, kind.mediaType);
-    EXPECT_EQ(downloaded.body, kind.body);
+    EXPECT_EQ(bodyText(downloaded), kind.body);
     expectHeaders(downloaded);
 
     const ImageResponse cached = answerImageRequest(cache(), "lmimg://localhost/" + kind.id);
     EXPECT_EQ(cached.status, 200);
     EXPECT_EQ(cached.contentType, kind.mediaType);
-    EXPECT_EQ(cached.body, kind.body);
+    EXPECT_EQ(bodyText(cached), kind.body);
     EXPECT_EQ(server_.hits("/cards/" + kind.id), 1);
   }
   // No temporary file is left behind.
@@ -92,7 +92,7 @@ TEST_F(CardImageRequestTest, PngIsProbedBeforeJpeg) {
   seed("LF01-001.png", images::png());
   const ImageResponse response = answerImageRequest(cache(), "lmimg://localhost/LF01-001");
   EXPECT_EQ(response.contentType, "image/png");
-  EXPECT_EQ(response.body, images::png());
+  EXPECT_EQ(bodyText(response), images::png());
 }
 
 TEST_F(CardImageRequestTest, DirectoryNamedLikeAnImageIsNotACacheFile) {
@@ -117,7 +117,7 @@ TEST_F(CardImageRequestTest, DownloadFailuresAnswer502WithTheirText) {
       {"not an image", {200, "image/png", "<html></html>", {}, {}}, "response is not a supported image"},
       {"to plain http",
        {302, "text/plain", "", {{"Location", "http://" + server_.hostName() + "/x"}}, {}},
-       "download failed: "},
+       "image source is not allowed"},
   };
   for (const FailureCase& c : cases) {
     const std::string path = "/fail/" + std::to_string(&c - cases);
@@ -126,9 +126,9 @@ TEST_F(CardImageRequestTest, DownloadFailuresAnswer502WithTheirText) {
     EXPECT_EQ(response.status, 502) << c.name;
     EXPECT_EQ(response.contentType, "text/plain") << c.name;
     if (c.error.ends_with(": ")) {
-      EXPECT_TRUE(response.body.starts_with(c.error)) << c.name << ": " << response.body;
+      EXPECT_TRUE(bodyText(response).starts_with(c.error)) << c.name << ": " << bodyText(response);
     } else {
-      EXPECT_EQ(response.body, c.error) << c.name;
+      EXPECT_EQ(bodyText(response), c.error) << c.name;
     }
   }
   EXPECT_TRUE(cacheFiles().empty());
@@ -138,8 +138,8 @@ TEST_F(CardImageRequestTest, ExactlySixteenMebibytesIsAccepted) {
   const std::string body = images::png(16 * 1024 * 1024);
   server_.route("/big", {200, "image/png", body, {}, {}});
   const ImageResponse response = request("LF01-001", server_.url("/big"));
-  EXPECT_EQ(response.status, 200) << response.body.substr(0, 100);
-  EXPECT_EQ(response.body.size(), body.size());
+  EXPECT_EQ(response.status, 200) << bodyText(response).substr(0, 100);
+  EXPECT_EQ(bodyText(response).size(), body.size());
 }
 
 TEST_F(CardImageRequestTest, FollowsAtMostFiveRedirects) {
@@ -152,7 +152,7 @@ TEST_F(CardImageRequestTest, FollowsAtMostFiveRedirects) {
   EXPECT_EQ(request("LF01-001", server_.url("/hop/1")).status, 200);
   const ImageResponse tooMany = request("LF01-002", server_.url("/hop/0"));
   EXPECT_EQ(tooMany.status, 502);
-  EXPECT_TRUE(tooMany.body.starts_with("download failed: ")) << tooMany.body;
+  EXPECT_TRUE(bodyText(tooMany).starts_with("download failed: ")) << bodyText(tooMany);
 }
 
 TEST_F(CardImageRequestTest, SlowSourceTimesOut) {
@@ -164,7 +164,7 @@ TEST_F(CardImageRequestTest, SlowSourceTimesOut) {
   const ImageResponse response =
       answerImageRequest(impatient, "lmimg://localhost/LF01-001?src=" + encode(server_.url("/slow")));
   EXPECT_EQ(response.status, 502);
-  EXPECT_TRUE(response.body.starts_with("download failed: ")) << response.body;
+  EXPECT_TRUE(bodyText(response).starts_with("download failed: ")) << bodyText(response);
 }
 
 TEST_F(CardImageRequestTest, UntrustedCertificateFails) {
@@ -178,7 +178,7 @@ TEST_F(CardImageRequestTest, UntrustedCertificateFails) {
   const ImageResponse response =
       answerImageRequest(cache, "lmimg://localhost/LF01-001?src=" + encode(stranger.url("/a")));
   EXPECT_EQ(response.status, 502);
-  EXPECT_TRUE(response.body.starts_with("download failed: ")) << response.body;
+  EXPECT_TRUE(bodyText(response).starts_with("download failed: ")) << bodyText(response);
 }
 
 TEST_F(CardImageRequestTest, SourcesOffTheOriginAreRefusedUnlessCached) {
@@ -194,7 +194,7 @@ TEST_F(CardImageRequestTest, SourcesOffTheOriginAreRefusedUnlessCached) {
   for (const std::string& source : sources) {
     const ImageResponse refused = request("LF01-001", source);
     EXPECT_EQ(refused.status, 502) << source;
-    EXPECT_EQ(refused.body, "image source is not allowed") << source;
+    EXPECT_EQ(bodyText(refused), "image source is not allowed") << source;
   }
   seed("LF01-001.jpg", images::jpeg());
   for (const std::string& source : sources) {
@@ -210,7 +210,7 @@ TEST_F(CardImageRequestTest, UnavailableDataDirectoryAnswers500) {
       [] { return std::variant<std::filesystem::path, std::string>(std::string("no home directory")); }, policy());
   const ImageResponse response = answerImageRequest(homeless, "lmimg://localhost/LF01-001");
   EXPECT_EQ(response.status, 500);
-  EXPECT_EQ(response.body, "app data directory unavailable: no home directory");
+  EXPECT_EQ(bodyText(response), "app data directory unavailable: no home directory");
 }
 
 TEST_F(CardImageRequestTest, UncreatableCacheDirectory) {
@@ -219,7 +219,7 @@ TEST_F(CardImageRequestTest, UncreatableCacheDirectory) {
   server_.route("/a", {200, "image/png", images::png(), {}, {}});
   const ImageResponse response = request("LF01-001", server_.url("/a"));
   EXPECT_EQ(response.status, 502);
-  EXPECT_TRUE(response.body.starts_with("cannot create cache: ")) << response.body;
+  EXPECT_TRUE(bodyText(response).starts_with("cannot create cache: ")) << bodyText(response);
 }
 
 }  // namespace

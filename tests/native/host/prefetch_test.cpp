@@ -133,6 +133,20 @@ TEST_F(PrefetchTest, FailuresAreCountedAndNeverStopTheBatch) {
   EXPECT_EQ(events().back(), progress(4, 2, 2, false, false));
 }
 
+TEST_F(PrefetchTest, RedirectOffTheOriginFailsTheItemAndStoresNothing) {
+  serveImages(2, false);
+  // The same server under its address instead of the allowed host name: it would answer the image.
+  const std::string away = "https://127.0.0.1:" + std::to_string(server_.port()) + "/img/0";
+  server_.route("/away", {302, "text/plain", "moved", {{"Location", away}}, {}});
+  Json list = items(1, 2);
+  list.push_back({{"id", "LF01-0"}, {"url", server_.url("/away")}});
+  prefetch(list);
+  control_.waitUntilIdle();
+  EXPECT_EQ(events().back(), progress(2, 1, 1, false, false));
+  EXPECT_EQ(cacheFiles(), std::vector<std::string>{"LF01-1.png"});
+  EXPECT_EQ(server_.hits("/img/0"), 0);
+}
+
 TEST_F(PrefetchTest, ExactlyFourDownloadsInFlight) {
   constexpr int kItems = 12;
   serveImages(kItems, true);
