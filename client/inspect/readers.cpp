@@ -8,6 +8,7 @@
 #include "client/inspect/duel_readers.h"
 #include "client/inspect/json_readers.h"
 #include "client/inspect/room_readers.h"
+#include "client/inspect/v2_readers.h"
 
 namespace lumenfall::inspect {
 
@@ -25,6 +26,7 @@ const std::vector<Reader>& allReaders() {
       duelActionsReader(),
       roomMessageReader(),
       foundationProjectionReader(),
+      v2MessageReader(),
   };
   return readers;
 }
