@@ -5,6 +5,7 @@
 
 #include "client/inspect/catalog_readers.h"
 #include "client/inspect/deck_import_reader.h"
+#include "client/inspect/diagnostic_readers.h"
 #include "client/inspect/duel_readers.h"
 #include "client/inspect/json_readers.h"
 #include "client/inspect/room_readers.h"
@@ -25,6 +26,8 @@ const std::vector<Reader>& allReaders() {
       duelActionsReader(),
       roomMessageReader(),
       foundationProjectionReader(),
+      redactTextReader(),
+      sanitizeDataReader(),
   };
   return readers;
 }
