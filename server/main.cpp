@@ -8,9 +8,25 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: lumenfall-practice-server [--listen HOST:PORT]\n"
+    "usage: lumenfall-practice-server [--listen HOST:PORT] [--issue-report-max-bytes N]\n"
+    "                                 [--issue-reports-per-minute N]\n"
     "  Serves the Lumenfall room protocol (WebSocket /ws) and the HTTP API (/api/...).\n"
-    "  --listen   address to listen on (default 127.0.0.1:8787; loopback unless told otherwise)\n";
+    "  --listen                     address to listen on (default 127.0.0.1:8787; loopback unless told otherwise)\n"
+    "  --issue-report-max-bytes     largest issue report taken (default 2097152; larger ones are answered 413)\n"
+    "  --issue-reports-per-minute   reports taken per minute (default 20; more are answered 429)\n";
+
+// A positive whole number that fits the limit; false for anything else.
+bool parseLimit(const std::string& text, std::size_t& limit) {
+  if (text.empty() || text.size() > 12) return false;
+  std::size_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<std::size_t>(c - '0');
+  }
+  if (value == 0) return false;
+  limit = value;
+  return true;
+}
 
 }  // namespace
 
@@ -25,6 +41,15 @@ int main(int argc, char** argv) {
     if (arg == "--listen" && i + 1 < argc) {
       if (!lumenfall::server::parseListenAddress(argv[++i], options.host, options.port)) {
         std::cerr << "invalid --listen address '" << argv[i] << "'\n" << kUsage;
+        return 2;
+      }
+      continue;
+    }
+    if ((arg == "--issue-report-max-bytes" || arg == "--issue-reports-per-minute") && i + 1 < argc) {
+      auto& limit =
+          arg == "--issue-report-max-bytes" ? options.issueReports.maxReportBytes : options.issueReports.maxPerWindow;
+      if (!parseLimit(argv[++i], limit)) {
+        std::cerr << "invalid " << arg << " '" << argv[i] << "'\n" << kUsage;
         return 2;
       }
       continue;

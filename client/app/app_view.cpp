@@ -1,4 +1,5 @@
 #include "client/app/deck_builder_view.h"
+#include "client/app/issue_report_view.h"
 #include "client/app/views.h"
 
 namespace lumenfall::app {
@@ -33,6 +34,9 @@ std::vector<Node> pageContent(ApplicationController& controller) {
       return {settingsPageContent(controller)};
     case PageId::GameTable:
       return {gameTableContent(controller)};
+    case PageId::IssueReport:
+      return {issueReportView(controller.issueReport(), controller.issueReportContext(),
+                              [&controller] { controller.rerender(); })};
     default:
       // Pages still to come show their frame and title only.
       return {};

@@ -3,12 +3,16 @@
 #include "client/app/match_interface.h"
 #include "client/app/room_session_holder.h"
 #include "client/cards/deck_library.h"
+#include "client/core/client_log.h"
 #include "client/core/room_service_address.h"
+#include "client/platform/client_log_capture.h"
 
 namespace lumenfall::app {
 
 ApplicationController::ApplicationController(platform::Platform& platform)
     : platform_(platform),
+      removeLogCapture_(
+          platform::installClientLogCapture(core::clientLog(), platform.diagnostics, &platform.localStorage)),
       protocolV2Chosen_(readProtocolV2Chosen(platform.localStorage)),
       profile_(loadPlayerProfile(platform.localStorage)),
       profileEditor_(profile_),
@@ -63,12 +67,29 @@ ApplicationController::ApplicationController(platform::Platform& platform)
     }
     return result;
   });
+  issueReport_ = std::make_unique<IssueReportPage>(
+      IssueReportServices{&platform.localStorage, platform.http, platform.timers, platform.random, core::clientLog(),
+                          platform.environment, platform.hostBridge != nullptr},
+      [this] { changed(); });
   sessionHolder_ = std::make_unique<RoomSessionHolder>(platform, core::defaultRoomProtocolAddress(roomServiceHttpBase_),
                                                        [this] { sessionChanged(); });
   sessionChanged();
 }
 
-ApplicationController::~ApplicationController() = default;
+ApplicationController::~ApplicationController() {
+  if (removeLogCapture_) removeLogCapture_();
+}
+
+IssueReportContext ApplicationController::issueReportContext() const {
+  IssueReportContext context;
+  const auto activeServer = sessionHolder_->session().activeServerUrl();
+  context.serverAddress = activeServer ? *activeServer : catalogServer(uiPreferences_, roomServiceHttpBase_);
+  context.playerName = profile_.name;
+  context.roomId = currentRoom();
+  if (const auto& session = sessionHolder_->session().state().session) context.playerId = session->playerId;
+  context.inMatch = inMatch();
+  return context;
+}
 
 void ApplicationController::deckServiceChanged() {
   const cards::CatalogPtr& catalog = deckService_->catalog();
@@ -298,6 +319,8 @@ void ApplicationController::sessionChanged() {
   if (!projection || !projection->prompt) pendingPromptOption_.reset();
   if (sessionHolder_->errorRevision() != seenErrorRevision_) {
     seenErrorRevision_ = sessionHolder_->errorRevision();
+    // What the player was told goes to the client log too, for an issue report.
+    if (const auto& error = sessionHolder_->lastError()) core::logWarning("room-session", *error);
     pendingPromptOption_.reset();
   }
   applyRoomSessionFacts(roomSessionFacts(*sessionHolder_));

@@ -12,6 +12,7 @@
 #include "client/app/connection_panel.h"
 #include "client/app/deck_builder_page.h"
 #include "client/app/display_settings.h"
+#include "client/app/issue_report_page.h"
 #include "client/app/pages.h"
 #include "client/app/player_profile.h"
 #include "client/app/profile_editor.h"
@@ -122,6 +123,10 @@ class ApplicationController {
   // Form fields changed: only a new render is needed.
   void rerender() { changed(); }
 
+  // The issue report page and what it is given: the server in use, the player, the room and match.
+  IssueReportPage& issueReport() { return *issueReport_; }
+  IssueReportContext issueReportContext() const;
+
   // The sessions' notifications arrive here; moves the player when the room or match changes.
   void applyRoomSessionFacts(RoomSessionFacts facts);
   void applyV2SessionFacts(V2SessionFacts facts);
@@ -134,6 +139,8 @@ class ApplicationController {
   cards::DeckLibraryServices libraryServices();
 
   platform::Platform& platform_;
+  // Installed before anything else is read or shown, so the log holds every problem of the start.
+  std::function<void()> removeLogCapture_;
   std::function<void()> onChange_;
   PageId activePage_ = PageId::Home;
   std::optional<std::string> exitAlert_;
@@ -151,6 +158,7 @@ class ApplicationController {
   std::unique_ptr<cards::CardImagePrefetchController> imagePrefetch_;
   DisplaySettingsHolder display_;
   std::unique_ptr<RoomOperations> roomOperations_;
+  std::unique_ptr<IssueReportPage> issueReport_;
   ChatComposeState chatCompose_;
   ConnectionFormState connectionForm_;
   std::optional<std::string> selectedHandCard_;

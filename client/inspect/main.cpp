@@ -3,6 +3,7 @@
 // Runs one of the client's own readers on standard input, so that a developer or a peer's author can
 // check a captured message or stored record exactly as the client would. Prints "accepted" (exit 0),
 // or "rejected" and the reader's player-facing message if it has one (exit 1); usage errors exit 2.
+// Readers that transform (redact-text, sanitize-data) print their result instead, exactly, and exit 0.
 #include <iostream>
 #include <iterator>
 #include <string>
@@ -60,6 +61,9 @@ int main(int argc, char** argv) {
       return 1;
     case Verdict::Kind::BadOptions:
       return usage(verdict.message);
+    case Verdict::Kind::Printed:
+      std::cout << verdict.message << std::flush;
+      return 0;
   }
   return 2;
 }

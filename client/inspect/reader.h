@@ -10,15 +10,17 @@
 namespace lumenfall::inspect {
 
 struct Verdict {
-  enum class Kind { Accepted, Rejected, BadOptions };
+  enum class Kind { Accepted, Rejected, BadOptions, Printed };
   Kind kind;
   // For Rejected: the player-facing message of the reader, when it produces one.
   // For BadOptions: what is wrong with the options, in English.
+  // For Printed: the reader's whole output, written as it is (readers that transform rather than judge).
   std::string message;
 
   static Verdict accepted() { return {Kind::Accepted, {}}; }
   static Verdict rejected(std::string why = {}) { return {Kind::Rejected, std::move(why)}; }
   static Verdict badOptions(std::string why) { return {Kind::BadOptions, std::move(why)}; }
+  static Verdict printed(std::string output) { return {Kind::Printed, std::move(output)}; }
 };
 
 // Options as given on the command line: "--name value" pairs.

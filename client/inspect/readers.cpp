@@ -5,6 +5,7 @@
 
 #include "client/inspect/catalog_readers.h"
 #include "client/inspect/deck_import_reader.h"
+#include "client/inspect/diagnostic_readers.h"
 #include "client/inspect/duel_readers.h"
 #include "client/inspect/json_readers.h"
 #include "client/inspect/room_readers.h"
@@ -27,6 +28,8 @@ const std::vector<Reader>& allReaders() {
       roomMessageReader(),
       foundationProjectionReader(),
       v2MessageReader(),
+      redactTextReader(),
+      sanitizeDataReader(),
   };
   return readers;
 }

@@ -6,7 +6,9 @@
 
 #include "client/app/application_controller.h"
 #include "client/app/views.h"
+#include "client/platform/logged_storage.h"
 #include "client/platform/web/glue.h"
+#include "client/platform/web/web_diagnostic_capture.h"
 #include "client/platform/web/web_host_bridge.h"
 #include "client/platform/web/web_http.h"
 #include "client/platform/web/web_random.h"
@@ -20,9 +22,19 @@ namespace {
 
 using namespace lumenfall;
 
+platform::ClientEnvironment browserEnvironment() {
+  const emscripten::val glue = platform::web::glue();
+  return {glue.call<std::string>("userAgent"), glue.call<std::string>("platformName"),
+          glue.call<std::string>("language")};
+}
+
 struct WebClient {
-  platform::web::WebStorage localStorage{"local"};
-  platform::web::WebStorage sessionStorage{"session"};
+  platform::web::WebStorage browserLocalStorage{"local"};
+  platform::web::WebStorage browserSessionStorage{"session"};
+  // Failed writes reach the client log; the log itself keeps to the plain local storage.
+  platform::LoggedStorage localStorage{browserLocalStorage, "local"};
+  platform::LoggedStorage sessionStorage{browserSessionStorage, "session"};
+  platform::web::WebDiagnosticCapture diagnostics;
   platform::web::WebTimers timers;
   platform::web::WebHttp http;
   platform::web::WebRandom random;
@@ -34,7 +46,9 @@ struct WebClient {
                               http,
                               random,
                               platform::web::glue().call<std::string>("locationOrigin"),
-                              sockets};
+                              sockets,
+                              &diagnostics,
+                              browserEnvironment()};
   platform::web::WebRenderSurface surface;
   app::ApplicationController controller{platform};
   ui::Renderer renderer{surface, [this] { return app::appView(controller); }};
@@ -73,4 +87,5 @@ EMSCRIPTEN_BINDINGS(lumenfall_client) {
   emscripten::function("listenRegistered", &platform::web::listenRegistered);
   emscripten::function("fireTimer", &platform::web::WebTimers::fire);
   emscripten::function("settleFetch", &platform::web::WebHttp::settle);
+  emscripten::function("captureProblem", &platform::web::WebDiagnosticCapture::deliver);
 }

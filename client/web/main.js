@@ -168,6 +168,17 @@ const lumenfallGlue = {
       return false;
     }
   },
+  // The early capture script of index.html hands its problems to the client from now on.
+  diagnosticsAttach() {
+    const diagnostics = window.lumenfallDiagnostics;
+    if (diagnostics) diagnostics.attach((problem) => client.captureProblem(JSON.stringify(problem)));
+  },
+  diagnosticsDetach() {
+    if (window.lumenfallDiagnostics) window.lumenfallDiagnostics.detach();
+  },
+  userAgent: () => String(navigator.userAgent || ''),
+  platformName: () => String(navigator.platform || (navigator.userAgentData && navigator.userAgentData.platform) || ''),
+  language: () => String(navigator.language || ''),
   bridgePresent: () => host() !== null,
   bridgeInvoke(token, command, argsJson) {
     let pending;

@@ -1,0 +1,155 @@
+#include "client/core/client_log.h"
+
+#include <array>
+#include <chrono>
+
+#include "client/core/compact_json.h"
+#include "client/core/diagnostic_redaction.h"
+#include "client/core/iso_time.h"
+#include "client/core/json_access.h"
+
+namespace lumenfall::core {
+namespace {
+
+constexpr std::array<std::string_view, 4> kLevelNames = {"debug", "info", "warn", "error"};
+
+double systemNow() {
+  using namespace std::chrono;
+  return static_cast<double>(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
+}
+
+LogEntry normalised(LogLevel level, std::string_view source, std::string_view message, const std::optional<Json>& data,
+                    std::string at) {
+  LogEntry entry;
+  entry.at = std::move(at);
+  entry.level = level;
+  entry.source = firstUtf16Units(redactText(source), kClientLogSourceUnits);
+  entry.message = firstUtf16Units(redactText(message), kClientLogMessageUnits);
+  if (data) entry.data = sanitizeData(*data);
+  return entry;
+}
+
+}  // namespace
+
+std::string_view logLevelName(LogLevel level) {
+  return kLevelNames[static_cast<std::size_t>(level)];
+}
+
+std::optional<LogLevel> logLevelFromName(std::string_view name) {
+  for (std::size_t i = 0; i < kLevelNames.size(); ++i) {
+    if (kLevelNames[i] == name) return static_cast<LogLevel>(i);
+  }
+  return std::nullopt;
+}
+
+Json LogEntry::toJson() const {
+  Json out = {{"at", at}, {"level", logLevelName(level)}, {"source", source}, {"message", message}};
+  if (data) out["data"] = *data;
+  return out;
+}
+
+Json truncatedDataRecord(std::size_t originalBytes) {
+  return {{"diagnosticDataTruncated", true}, {"originalBytes", originalBytes}};
+}
+
+void boundClientLogEntries(std::vector<LogEntry>& entries) {
+  if (entries.size() > kClientLogMaxEntries) {
+    entries.erase(entries.begin(), entries.end() - static_cast<std::ptrdiff_t>(kClientLogMaxEntries));
+  }
+  std::vector<std::size_t> sizes;
+  sizes.reserve(entries.size());
+  std::size_t total = 2;  // the brackets of the list
+  for (auto& entry : entries) {
+    if (entry.data) {
+      const std::size_t bytes = compactJsonSize(*entry.data);
+      if (bytes > kClientLogMaxDataBytes) entry.data = truncatedDataRecord(bytes);
+    }
+    sizes.push_back(compactJsonSize(entry.toJson()));
+    total += sizes.back() + (sizes.size() > 1 ? 1 : 0);
+  }
+  std::size_t drop = 0;
+  while (total > kClientLogMaxBytes && drop < entries.size()) {
+    total -= sizes[drop] + (entries.size() - drop > 1 ? 1 : 0);
+    ++drop;
+  }
+  entries.erase(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(drop));
+}
+
+std::vector<LogEntry> loadClientLogEntries(Storage& storage) {
+  std::vector<LogEntry> entries;
+  const StorageRead read = storage.read(kClientLogKey);
+  if (!read.ok || !read.value) return entries;
+  const Json stored = Json::parse(*read.value, nullptr, false);
+  if (!stored.is_array()) return entries;
+  for (const Json& item : stored) {
+    if (!item.is_object()) continue;
+    const Json& at = member(item, "at");
+    const auto level = logLevelFromName(textOf(member(item, "level")));
+    const Json& source = member(item, "source");
+    const Json& message = member(item, "message");
+    if (!at.is_string() || !parseIsoTime(textOf(at)) || !level || !source.is_string() || !message.is_string()) {
+      continue;
+    }
+    const Json& data = member(item, "data");
+    entries.push_back(normalised(*level, textOf(source), textOf(message),
+                                 data.is_object() ? std::optional<Json>(data) : std::nullopt, std::string(textOf(at))));
+  }
+  boundClientLogEntries(entries);
+  return entries;
+}
+
+ClientLog::ClientLog() : clock_(systemNow) {}
+
+void ClientLog::attachStorage(Storage* storage) {
+  if (storage == storage_) return;
+  storage_ = storage;
+  if (storage_ && entries_.empty()) entries_ = loadClientLogEntries(*storage_);
+}
+
+void ClientLog::detachStorage(Storage* storage) {
+  if (storage == storage_) storage_ = nullptr;
+}
+
+LogEntry ClientLog::write(LogLevel level, std::string_view source, std::string_view message, std::optional<Json> data,
+                          std::optional<std::string> at) {
+  std::string time = at && parseIsoTime(*at) ? std::move(*at) : isoTime(clock_());
+  entries_.push_back(normalised(level, source, message, data, std::move(time)));
+  bound();
+  LogEntry written = entries_.back();
+  if (!writesDisabled_) persist();
+  return written;
+}
+
+void ClientLog::bound() {
+  boundClientLogEntries(entries_);
+}
+
+void ClientLog::persist() {
+  if (!storage_ || writesDisabled_ || writeInProgress_) return;
+  writeInProgress_ = true;
+  Json list = Json::array();
+  for (const auto& entry : entries_) list.push_back(entry.toJson());
+  const bool stored = storage_->write(kClientLogKey, compactJson(list));
+  writeInProgress_ = false;
+  if (stored) return;
+  // Kept in memory only: the storage that just failed is not asked again this run.
+  writesDisabled_ = true;
+  entries_.push_back(
+      normalised(LogLevel::Warn, kClientLogStorageSource, kClientLogStorageFailed, std::nullopt, isoTime(clock_())));
+  bound();
+}
+
+ClientLog& clientLog() {
+  static ClientLog log;
+  return log;
+}
+
+void logWarning(std::string_view source, std::string_view message, std::optional<Json> data) {
+  clientLog().write(LogLevel::Warn, source, message, std::move(data));
+}
+
+void logError(std::string_view source, std::string_view message, std::optional<Json> data) {
+  clientLog().write(LogLevel::Error, source, message, std::move(data));
+}
+
+}  // namespace lumenfall::core
