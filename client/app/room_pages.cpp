@@ -144,12 +144,22 @@ Node foundationTable(ApplicationController& controller, const room::PlayableView
   table.concedeNow = [&controller] { controller.concede(); };
   table.setConcedeConfirmationOpen = [&controller](bool open) { controller.setTableConcedeConfirmationOpen(open); };
 
+  // A refused or unconfirmed command is said here, so the player knows why the table did not move.
+  std::vector<Node> main;
+  if (const auto& error = controller.sessionHolder().lastError()) {
+    main.push_back(
+        el("div", {role("alert"), cls("match-error")},
+           {text(*error), el("button",
+                             {attr("type", "button"), cls("secondary"), ariaLabel("关闭对局提示"),
+                              onClick([&controller](const Event&) { controller.sessionHolder().clearLastError(); })},
+                             {text("关闭")})}));
+  }
+  main.push_back(foundationMatchView(table));
   std::vector<Node> side{matchControlsFor(controller, true)};
   if (controller.sessionHolder().roomId()) side.push_back(chatFor(controller));
   side.push_back(eventLog(in));
   return el("div", {cls("match-page")},
-            {el("div", {cls("match-main")}, {foundationMatchView(table)}),
-             el("aside", {cls("match-side")}, std::move(side))});
+            {el("div", {cls("match-main")}, std::move(main)), el("aside", {cls("match-side")}, std::move(side))});
 }
 
 }  // namespace
