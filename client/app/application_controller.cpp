@@ -282,15 +282,47 @@ void ApplicationController::respondToPrompt(const std::string& promptId, const s
   changed();
 }
 
-bool ApplicationController::concedeAllowed() const {
+std::optional<room::PlayableView> ApplicationController::foundationView() const {
+  const auto& projection = sessionHolder_->projection();
+  const auto& session = sessionHolder_->session();
+  if (!projection || !session.state().session) return std::nullopt;
+  return room::playableView(&*projection, session.state().session->playerId, session.connectionStatus(),
+                            sessionHolder_->commandPending());
+}
+
+void ApplicationController::setFoundationSelection(room::FoundationSelection selection) {
+  const auto& projection = sessionHolder_->projection();
+  foundationSelection_ =
+      room::keepSelectionValid(projection ? &*projection : nullptr, foundationView(), std::move(selection));
+  changed();
+}
+
+void ApplicationController::submitFoundationSelection() {
+  const auto view = foundationView();
+  if (!view) return;
+  const auto command = room::buildCommand(*view, foundationSelection_);
+  if (!command) return;
+  if (sessionHolder_->session().submitPlayerCommand(*command)) foundationSelection_ = {};
+  changed();
+}
+
+room::ConcedeAllowance ApplicationController::concedeAllowance() const {
+  if (auto view = foundationView()) return room::concedeAllowance(view);
+  // The room match panels of a projection the foundation view cannot show keep their own, looser rule.
   const auto& projection = sessionHolder_->projection();
   const RoomFacts facts = roomFacts();
-  return facts.connected && projection && projection->phase != "ended" && facts.playerId &&
-         projection->player(*facts.playerId) && !sessionHolder_->commandPending();
+  const bool allowed = facts.connected && projection && projection->phase != "ended" && facts.playerId &&
+                       projection->player(*facts.playerId) && !sessionHolder_->commandPending();
+  return {allowed, allowed ? std::string() : std::string(room::kConcedeNoMatch)};
 }
 
 void ApplicationController::setConcedeConfirmationOpen(bool open) {
   concedeConfirmationOpen_ = open;
+  changed();
+}
+
+void ApplicationController::setTableConcedeConfirmationOpen(bool open) {
+  tableConcedeConfirmationOpen_ = open;
   changed();
 }
 
@@ -317,6 +349,8 @@ void ApplicationController::sessionChanged() {
     if (!inHand) selectedHandCard_.reset();
   }
   if (!projection || !projection->prompt) pendingPromptOption_.reset();
+  foundationSelection_ =
+      room::keepSelectionValid(projection ? &*projection : nullptr, foundationView(), std::move(foundationSelection_));
   if (sessionHolder_->errorRevision() != seenErrorRevision_) {
     seenErrorRevision_ = sessionHolder_->errorRevision();
     // What the player was told goes to the client log too, for an issue report.

@@ -23,6 +23,7 @@
 #include "client/cards/image_prefetch.h"
 #include "client/cards/ui_preferences.h"
 #include "client/platform/platform.h"
+#include "client/room/foundation_match_model.h"
 
 namespace lumenfall::app {
 
@@ -115,9 +116,20 @@ class ApplicationController {
   void selectHandCard(const std::string& instanceId);
   const std::optional<std::string>& pendingPromptOption() const { return pendingPromptOption_; }
   void respondToPrompt(const std::string& promptId, const std::string& optionId, std::int64_t stateVersion);
-  bool concedeAllowed() const;
+  // The foundation match view of the held projection, when the player is one of its players.
+  std::optional<room::PlayableView> foundationView() const;
+  const room::FoundationSelection& foundationSelection() const { return foundationSelection_; }
+  // Kept consistent with the projection: what it no longer offers is dropped on the way in.
+  void setFoundationSelection(room::FoundationSelection selection);
+  // Sends the command the selection stands for, if any, and starts the next choice from nothing.
+  void submitFoundationSelection();
+  room::ConcedeAllowance concedeAllowance() const;
+  bool concedeAllowed() const { return concedeAllowance().allowed; }
+  // The match controls and the table's own concede button each ask on their own.
   bool concedeConfirmationOpen() const { return concedeConfirmationOpen_; }
   void setConcedeConfirmationOpen(bool open);
+  bool tableConcedeConfirmationOpen() const { return tableConcedeConfirmationOpen_; }
+  void setTableConcedeConfirmationOpen(bool open);
   void concede();
   platform::HostBridge* hostBridge() const { return platform_.hostBridge.get(); }
   // Form fields changed: only a new render is needed.
@@ -165,6 +177,8 @@ class ApplicationController {
   std::optional<std::string> pendingPromptOption_;
   std::uint64_t seenErrorRevision_ = 0;
   bool concedeConfirmationOpen_ = false;
+  bool tableConcedeConfirmationOpen_ = false;
+  room::FoundationSelection foundationSelection_;
   // Created last: it may resume a stored session and report while being built.
   std::unique_ptr<RoomSessionHolder> sessionHolder_;
   // The catalogue the image prefetch was last given, so a reload of the same one starts nothing new.

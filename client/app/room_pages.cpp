@@ -5,6 +5,7 @@
 #include "client/app/connection_panel.h"
 #include "client/app/current_deck_panel.h"
 #include "client/app/display_settings_view.h"
+#include "client/app/foundation_match_view.h"
 #include "client/app/room_lobby_view.h"
 #include "client/app/room_match_view.h"
 #include "client/app/room_session_holder.h"
@@ -117,6 +118,50 @@ Node matchControlsFor(ApplicationController& controller, bool offerConcede) {
              matchControls(controls)});
 }
 
+// The foundation match view with its side rail: match controls, chat while in a room, and the event log.
+Node foundationTable(ApplicationController& controller, const room::PlayableView& view, const RoomMatchInputs& in) {
+  const cards::CardCatalog* catalog = in.catalog;
+  FoundationMatchInputs table;
+  table.view = &view;
+  table.selection = controller.foundationSelection();
+  table.title = [catalog](std::string_view cardId) {
+    const auto info = room::cardInfo(room::findCard(catalog, cardId));
+    return info ? info->title : std::string(cardId);
+  };
+  table.imageAddress = [catalog,
+                        imageAddress = in.imageAddress](std::string_view cardId) -> std::optional<std::string> {
+    const cards::CatalogCard* card = room::findCard(catalog, cardId);
+    if (!card) return std::nullopt;
+    return imageAddress(*card);
+  };
+  table.concede = controller.concedeAllowance();
+  table.confirmConcede = controller.displaySettings().confirmConcede;
+  table.concedeConfirmationOpen = controller.tableConcedeConfirmationOpen();
+  table.select = [&controller](room::FoundationSelection selection) {
+    controller.setFoundationSelection(std::move(selection));
+  };
+  table.submit = [&controller] { controller.submitFoundationSelection(); };
+  table.concedeNow = [&controller] { controller.concede(); };
+  table.setConcedeConfirmationOpen = [&controller](bool open) { controller.setTableConcedeConfirmationOpen(open); };
+
+  // A refused or unconfirmed command is said here, so the player knows why the table did not move.
+  std::vector<Node> main;
+  if (const auto& error = controller.sessionHolder().lastError()) {
+    main.push_back(
+        el("div", {role("alert"), cls("match-error")},
+           {text(*error), el("button",
+                             {attr("type", "button"), cls("secondary"), ariaLabel("关闭对局提示"),
+                              onClick([&controller](const Event&) { controller.sessionHolder().clearLastError(); })},
+                             {text("关闭")})}));
+  }
+  main.push_back(foundationMatchView(table));
+  std::vector<Node> side{matchControlsFor(controller, true)};
+  if (controller.sessionHolder().roomId()) side.push_back(chatFor(controller));
+  side.push_back(eventLog(in));
+  return el("div", {cls("match-page")},
+            {el("div", {cls("match-main")}, std::move(main)), el("aside", {cls("match-side")}, std::move(side))});
+}
+
 }  // namespace
 
 Node roomPageContent(ApplicationController& controller) {
@@ -162,6 +207,9 @@ Node gameTableContent(ApplicationController& controller) {
   };
 
   const bool foundation = projection && projection->rulesetId == std::string("lumenfall-foundation");
+  if (const auto view = controller.foundationView()) {
+    return foundationTable(controller, *view, in);
+  }
   std::vector<Node> main{playerBoard(in, false), statusPanel(in), playerBoard(in, true)};
   if (!foundation) main.push_back(actionBar(in));
   std::vector<Node> side{matchControlsFor(controller, projection.has_value())};

@@ -204,11 +204,6 @@ CommandOutcome DemoMatch::playCard(std::size_t index, const Json& command) {
   if (instance == command.end() || !isBoundedText(*instance, 256)) {
     return reject(codes::kInvalidCommand, "play-card needs an instanceId");
   }
-  // Practice cards choose no targets; an empty list is the same as none.
-  if (const auto targets = command.find("targets");
-      targets != command.end() && !(targets->is_array() && targets->empty())) {
-    return reject(codes::kInvalidCommand, "practice cards take no targets");
-  }
   if (index != active_) return reject(codes::kNotYourTurn, "it is the other player's turn");
   if (prompt_) return reject(codes::kPromptRequired, "answer the open prompt first");
   Player& player = players_[index];
@@ -216,6 +211,9 @@ CommandOutcome DemoMatch::playCard(std::size_t index, const Json& command) {
   const auto card = std::find_if(player.hand.begin(), player.hand.end(),
                                  [&](const HandCard& c) { return c.instanceId == instanceId; });
   if (card == player.hand.end()) return reject(codes::kCardNotFound, "that card is not in your hand");
+  CommandOutcome refusal;
+  const auto target = readChosenTarget(index, card->cardId, command, refusal);
+  if (!refusal.errorCode.empty()) return refusal;
   const std::int64_t cost = costOf(card->cardId);
   if (cost > player.resource) return reject(codes::kNotEnoughMana, "not enough resource for that card");
   player.resource -= cost;
@@ -226,13 +224,77 @@ CommandOutcome DemoMatch::playCard(std::size_t index, const Json& command) {
   const DemoCard* info = DemoCatalog::instance().find(played.cardId);
   const bool unit = info && (info->cardType == "unit" || info->cardType == "champion");
   if (form_ == Form::foundation) {
-    player.objects.push_back({played.instanceId, played.cardId, unit ? "board" : "discard"});
-    hurt(index, played.cardId, 1);
+    const bool gear = info && info->cardType == "gear";
+    player.objects.push_back({played.instanceId, played.cardId, unit ? "board" : gear ? "base" : "discard"});
+    std::int64_t points = 1;
+    if (target) points += resolveSpell(index, played.cardId, *target);
+    hurt(index, played.cardId, points);
   } else {
     const std::int64_t might = info && info->might ? *info->might : cost + 1;
     hurt(index, played.cardId, std::max<std::int64_t>(1, might));
   }
   return {true, {}, {}};
+}
+
+std::vector<DemoMatch::TargetOption> DemoMatch::targetOptions(std::size_t index, const std::string& cardId) const {
+  std::vector<TargetOption> options;
+  if (form_ != Form::foundation || index > 1) return options;
+  const DemoCard* info = DemoCatalog::instance().find(cardId);
+  if (!info || info->cardType != "spell") return options;
+  const Player& opponent = players_[1 - index];
+  for (const auto& object : opponent.objects) {
+    if (object.zone == "board") options.push_back({TargetOption::Kind::object, object.objectId});
+  }
+  options.push_back({TargetOption::Kind::player, opponent.id});
+  return options;
+}
+
+std::optional<DemoMatch::TargetOption> DemoMatch::readChosenTarget(std::size_t index, const std::string& cardId,
+                                                                   const Json& command, CommandOutcome& refusal) const {
+  const auto options = targetOptions(index, cardId);
+  const auto targets = command.find("targets");
+  const bool none = targets == command.end() || (targets->is_array() && targets->empty());
+  if (options.empty()) {
+    // An empty list is the same as none.
+    if (!none) refusal = reject(codes::kInvalidCommand, "this card takes no targets");
+    return std::nullopt;
+  }
+  if (none || !targets->is_array() || targets->size() != 1 || !targets->front().is_object()) {
+    refusal = reject(codes::kInvalidCommand, "a spell takes exactly one target");
+    return std::nullopt;
+  }
+  const Json& chosen = targets->front();
+  const auto kind = chosen.find("kind");
+  const bool object = kind != chosen.end() && *kind == "object";
+  const bool player = kind != chosen.end() && *kind == "player";
+  const char* idKey = object ? "objectId" : "playerId";
+  const auto id = chosen.find(idKey);
+  if (!(object || player) || !hasOnlyKeys(chosen, {"kind", idKey}) || id == chosen.end() || !id->is_string()) {
+    refusal = reject(codes::kInvalidCommand, "a target is a kind with its objectId or playerId");
+    return std::nullopt;
+  }
+  const TargetOption::Kind wanted = object ? TargetOption::Kind::object : TargetOption::Kind::player;
+  for (const auto& option : options) {
+    if (option.kind == wanted && option.id == id->get<std::string>()) return option;
+  }
+  refusal = reject(codes::kInvalidCommand, "that target cannot be chosen");
+  return std::nullopt;
+}
+
+std::int64_t DemoMatch::resolveSpell(std::size_t index, const std::string& cardId, const TargetOption& target) {
+  Player& opponent = players_[1 - index];
+  if (target.kind == TargetOption::Kind::player) return 1;
+  for (auto& object : opponent.objects) {
+    if (object.objectId != target.id) continue;
+    object.zone = "discard";
+    emit({{"type", "damage-dealt"},
+          {"sourceCardId", cardId},
+          {"sourcePlayerId", players_[index].id},
+          {"targetPlayerId", opponent.id},
+          {"amount", 1},
+          {"targetObjectId", object.objectId}});
+  }
+  return 0;
 }
 
 CommandOutcome DemoMatch::respond(std::size_t index, const Json& command) {

@@ -2,7 +2,9 @@
 // The practice rules shared by the synthetic-demo and foundation rooms. They are our own and small on
 // purpose: players take turns, draw, spend a per-turn resource to play cards, answer one optional prompt
 // at the start of each turn, and race to a target. The synthetic-demo form counts life down from 20;
-// the foundation form counts points up to 8 and keeps played units on the board.
+// the foundation form counts points up to 8, keeps played units on the board and gear at the base, and
+// has every spell aim at one target: an opposing unit, which it sends to the discard, or the opponent,
+// which earns one more point.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -85,6 +87,14 @@ class DemoMatch {
   std::vector<std::string> playableInstanceIds(std::size_t index) const;
   std::int64_t costOf(const std::string& cardId) const;
 
+  // What a card of the player may aim at in the foundation form; a card without targets has none.
+  struct TargetOption {
+    enum class Kind { object, player };
+    Kind kind = Kind::object;
+    std::string id;
+  };
+  std::vector<TargetOption> targetOptions(std::size_t index, const std::string& cardId) const;
+
  private:
   CommandOutcome reject(std::string_view code, std::string message) const;
   std::optional<std::size_t> indexOf(const std::string& playerId) const;
@@ -97,6 +107,10 @@ class DemoMatch {
   CommandOutcome pass(std::size_t index);
   CommandOutcome playCard(std::size_t index, const Json& command);
   CommandOutcome respond(std::size_t index, const Json& command);
+  std::optional<TargetOption> readChosenTarget(std::size_t index, const std::string& cardId, const Json& command,
+                                               CommandOutcome& refusal) const;
+  // Carries out what a spell does to its target; answers the extra points it earns.
+  std::int64_t resolveSpell(std::size_t index, const std::string& cardId, const TargetOption& target);
 
   Json syntheticProjection(std::size_t viewer) const;
   Json foundationProjection(std::size_t viewer) const;

@@ -1,5 +1,6 @@
 // The foundation form of the match projection: score, energy and board objects, with the action
 // options that tell the viewer what it may do.
+#include <algorithm>
 #include <map>
 
 #include "server/match/demo_match.h"
@@ -14,8 +15,25 @@ Json noTargets() {
   return {{"minTargets", 0}, {"maxTargets", 0}, {"options", Json::array()}};
 }
 
-Json action(std::string id, Json command) {
-  return {{"id", std::move(id)}, {"command", std::move(command)}, {"targetPolicy", noTargets()}, {"enabled", true}};
+Json action(std::string id, Json command, Json targetPolicy = noTargets()) {
+  return {{"id", std::move(id)},
+          {"command", std::move(command)},
+          {"targetPolicy", std::move(targetPolicy)},
+          {"enabled", true}};
+}
+
+// Exactly one of the options, or no target at all when there are none.
+Json targetPolicy(const std::vector<DemoMatch::TargetOption>& options) {
+  if (options.empty()) return noTargets();
+  Json list = Json::array();
+  for (const auto& option : options) {
+    if (option.kind == DemoMatch::TargetOption::Kind::object) {
+      list.push_back({{"kind", "object"}, {"objectId", option.id}});
+    } else {
+      list.push_back({{"kind", "player"}, {"playerId", option.id}});
+    }
+  }
+  return {{"minTargets", 1}, {"maxTargets", 1}, {"options", std::move(list)}};
 }
 
 }  // namespace
@@ -92,7 +110,10 @@ Json DemoMatch::foundationActionOptions(std::size_t viewer) const {
     if (acting) {
       actions.push_back(action("pass", {{"type", "pass"}}));
       for (const auto& id : playableInstanceIds(viewer)) {
-        actions.push_back(action("play:" + id, {{"type", "play-card"}, {"instanceId", id}}));
+        const auto card = std::find_if(players_[viewer].hand.begin(), players_[viewer].hand.end(),
+                                       [&](const HandCard& c) { return c.instanceId == id; });
+        actions.push_back(action("play:" + id, {{"type", "play-card"}, {"instanceId", id}},
+                                 targetPolicy(targetOptions(viewer, card->cardId))));
       }
     }
     if (prompt_ && prompt_->owner == viewer) {

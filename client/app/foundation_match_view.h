@@ -1,0 +1,36 @@
+// The foundation match view: the status strip, both players' zones, the server's offered actions with
+// target selection and submit, and the concede button beside them. The player's choices go back to
+// the application shell through the callbacks; the view itself keeps nothing.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "client/room/foundation_match_model.h"
+#include "client/ui/node.h"
+
+namespace lumenfall::app {
+
+struct FoundationMatchInputs {
+  const room::PlayableView* view = nullptr;  // required
+  room::FoundationSelection selection;
+  room::CardTitle title;
+  // The address a card's picture is shown from, or none.
+  std::function<std::optional<std::string>(std::string_view cardId)> imageAddress;
+  room::ConcedeAllowance concede;
+  // The display setting: conceding asks once more before it is sent.
+  bool confirmConcede = true;
+  bool concedeConfirmationOpen = false;
+
+  std::function<void(room::FoundationSelection)> select;
+  std::function<void()> submit;
+  std::function<void()> concedeNow;
+  std::function<void(bool)> setConcedeConfirmationOpen;
+};
+
+// The region "Lumenfall playable match" followed by the concede button and its confirmation.
+ui::Node foundationMatchView(const FoundationMatchInputs& in);
+
+}  // namespace lumenfall::app
