@@ -21,6 +21,8 @@
 #include "client/cards/deck_library_actions.h"
 #include "client/cards/deck_service.h"
 #include "client/cards/image_prefetch.h"
+#include "client/cards/match_catalog_loader.h"
+#include "client/duel/duel_table.h"
 #include "client/platform/platform.h"
 
 namespace lumenfall::app {
@@ -119,6 +121,10 @@ class ApplicationController {
   void setConcedeConfirmationOpen(bool open);
   void concede();
   platform::HostBridge* hostBridge() const { return platform_.hostBridge.get(); }
+  // The card names and art of the duel on screen, and what the duel table keeps between renders.
+  cards::MatchCatalogLoader& matchCatalog() { return *matchCatalog_; }
+  duel::DuelTableState& duelTable() { return duelTable_; }
+  std::int64_t nowMs() const { return static_cast<std::int64_t>(platform_.timers.now()); }
   // Form fields changed: only a new render is needed.
   void rerender() { changed(); }
 
@@ -131,6 +137,7 @@ class ApplicationController {
   void leaveRoomSession();
   void deckServiceChanged();
   void sessionChanged();
+  void updateMatchCatalog();
   cards::DeckLibraryServices libraryServices();
 
   platform::Platform& platform_;
@@ -157,6 +164,8 @@ class ApplicationController {
   std::optional<std::string> pendingPromptOption_;
   std::uint64_t seenErrorRevision_ = 0;
   bool concedeConfirmationOpen_ = false;
+  std::unique_ptr<cards::MatchCatalogLoader> matchCatalog_;
+  duel::DuelTableState duelTable_;
   // Created last: it may resume a stored session and report while being built.
   std::unique_ptr<RoomSessionHolder> sessionHolder_;
   // The catalogue the image prefetch was last given, so a reload of the same one starts nothing new.
