@@ -184,5 +184,81 @@ TEST(CardInteraction, PendingChoiceOpensOncePerSceneAndChoice) {
   EXPECT_NE(findByRole(table.render(), "dialog", "处理选择"), nullptr);
 }
 
+TEST(CardInteraction, CombatDamageIsAssignedFromThePopoverAtItsBattlefield) {
+  Json value = loadFixture(kV3A);
+  value["match"]["frame"]["pendingChoice"] =
+      Json::parse(R"({"active":true,"choiceId":"combat-1","kind":"combat-allocation",
+        "fieldLocationId":"[\"duel-battlefield\",\"bf-2\"]","side":"attacker","budget":2,
+        "targets":[{"unitObjectId":"u4","lethalNeed":2}]})");
+  value["actions"][7]["enabled"] = true;
+  value["actions"][7].erase("reason");
+  TableHarness table(readDuelProjection(value).value());
+  ui::Node root = table.render();
+  ASSERT_TRUE(table.state.interaction.popover.has_value());
+  EXPECT_EQ(table.state.interaction.popover->anchorKind, AnchorKind::Location);
+  EXPECT_EQ(table.state.interaction.popover->anchorValue, battlefieldLocationId("bf-2"));
+  const ui::Node* popover = findByRole(root, "dialog", "处理选择");
+  ASSERT_NE(popover, nullptr);
+  // Hidden until the page has measured the battlefield it stands next to.
+  EXPECT_NE(popover->attr("class")->find("unplaced"), std::string::npos);
+  ui::Event measured = pointer("anchormeasure", 0, 0);
+  measured.measuredHeight = 200;
+  ui::fire(*popover, measured);
+  root = table.render();
+  popover = findByRole(root, "dialog", "处理选择");
+  EXPECT_EQ(popover->attr("class")->find("unplaced"), std::string::npos);
+  ui::input(*findByRole(*popover, "", "分配给 夜枭 的数量"), "2");
+  root = table.render();
+  ui::click(*findByRole(*findByRole(root, "dialog", "处理选择"), "button", "确认分配战斗伤害"));
+  ASSERT_EQ(table.packets.size(), 1u);
+  EXPECT_EQ(toJson(table.packets[0].command),
+            Json::parse(R"({"type":"assign-combat-damage","choiceId":"combat-1","assignments":[
+              {"unitObjectId":"u4","amount":2}]})"));
+}
+
+TEST(CardInteraction, GoldTokensOpenFromTheKeyboardAndSpectatorsSendNothing) {
+  Json value = loadFixture(kV3);
+  TableHarness gold(readDuelProjection(value).value());
+  // v3 without window actions: no card is a control.
+  ui::Node root = gold.render();
+  EXPECT_TRUE(ui::findAll(root, [](const ui::Node& n) { return n.attr("data-uid") != nullptr; }).empty());
+
+  Json actions = loadFixture(kV3A);
+  actions["match"]["frame"]["pendingChoice"] = nullptr;
+  actions["match"]["resources"]["bases"][0]["goldTokens"] = Json::parse(
+      R"([{"uid":"g9","readied":true,"ownerPlayerId":"p1","controllerPlayerId":"p1","locationId":"[\"duel-base\",\"p1\"]"}])");
+  actions["actions"].push_back(
+      Json::parse(R"({"id":"a-gold","kind":"gold-power","label":"使用金币","enabled":true,"uid":"g9"})"));
+  TableHarness table(readDuelProjection(actions).value());
+  root = table.render();
+  const ui::Node* token = findByRole(root, "button", "金币 就绪");
+  ASSERT_NE(token, nullptr);
+  ui::fire(*token, ui::Event{.type = "keydown", .key = "Enter"});
+  root = table.render();
+  const ui::Node* popover = findByRole(root, "dialog", "资源操作");
+  ASSERT_NE(popover, nullptr);
+  EXPECT_EQ(findByRole(*popover, "button", "查看大图"), nullptr);
+  ui::click(*findByRole(*popover, "button", "使用金币"));
+  ASSERT_EQ(table.commands.size(), 1u);
+  EXPECT_EQ(toJson(table.commands[0]), Json::parse(R"({"type":"gold-power","uid":"g9"})"));
+
+  Json watched = loadFixture(kV3A);
+  watched["viewerPlayerId"] = nullptr;
+  watched["match"]["players"][0].erase("hand");
+  watched["actions"] = Json::array();
+  watched["match"]["frame"]["pendingChoice"] = Json{{"active", true}};
+  TableHarness spectator(readDuelProjection(watched).value());
+  root = spectator.render();
+  const auto enabledButtons = ui::findAll(root, [](const ui::Node& n) {
+    if (ui::roleOf(n) != "button" || ui::isDisabled(n)) return false;
+    const std::string name = ui::accessibleName(n);
+    return name.rfind("查看大图：", 0) != 0 && n.attr("data-scroll-target") == nullptr && n.tag == "button" &&
+           name != "聊天" && name != "日志";
+  });
+  // Only the "更多操作" summary and inspection remain; nothing that sends.
+  EXPECT_TRUE(enabledButtons.empty()) << ui::accessibleName(*enabledButtons[0]);
+  EXPECT_TRUE(spectator.commands.empty());
+}
+
 }  // namespace
 }  // namespace lumenfall::duel::testing
