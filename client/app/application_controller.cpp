@@ -33,6 +33,9 @@ ApplicationController::ApplicationController(platform::Platform& platform)
   imagePrefetch_ = std::make_unique<cards::CardImagePrefetchController>(
       platform.hostBridge.get(), std::vector<cards::PrefetchItem>{}, [this] { changed(); });
   deckService_->setOnChange([this] { deckServiceChanged(); });
+  matchCatalog_ =
+      std::make_unique<cards::MatchCatalogLoader>(catalogClient_, platform.timers, platform.hostBridge.get());
+  matchCatalog_->setOnChange([this] { changed(); });
   deckServiceChanged();
 
   roomOperations_ = std::make_unique<RoomOperations>(
@@ -97,7 +100,25 @@ void ApplicationController::deckServiceChanged() {
     prefetchedCatalog_ = catalog;
     imagePrefetch_->setItems(cards::prefetchItemsFromCatalog(&catalog->cards));
   }
+  updateMatchCatalog();
   changed();
+}
+
+// The duel's catalogue follows the match (its server and catalogue version); a deck-page catalogue of
+// the same version is reused. Card art comes from the catalogue server, which may differ from the
+// room service.
+void ApplicationController::updateMatchCatalog() {
+  if (!matchCatalog_ || !sessionHolder_) return;
+  const auto& duelProjection = sessionHolder_->session().state().duelProjection;
+  if (!duelProjection) return;
+  cards::MatchCatalogInputs inputs;
+  inputs.serverAddress = sessionHolder_->session().activeServerUrl().value_or("");
+  inputs.stamp = cards::CatalogStamp{duelProjection->match.dataVersion, duelProjection->match.catalogDigest};
+  inputs.reusableCatalog = deckService_->catalog();
+  const std::string& catalogueServer = deckService_->options().serverAddress;
+  inputs.imageServerBase =
+      cards::matchServerBase(catalogueServer.empty() ? roomServiceHttpBase_ : catalogueServer).value_or("");
+  matchCatalog_->setInputs(std::move(inputs));
 }
 
 void ApplicationController::pauseImagePrefetch() {
@@ -357,6 +378,7 @@ void ApplicationController::sessionChanged() {
     if (const auto& error = sessionHolder_->lastError()) core::logWarning("room-session", *error);
     pendingPromptOption_.reset();
   }
+  updateMatchCatalog();
   applyRoomSessionFacts(roomSessionFacts(*sessionHolder_));
 }
 

@@ -21,7 +21,9 @@
 #include "client/cards/deck_library_actions.h"
 #include "client/cards/deck_service.h"
 #include "client/cards/image_prefetch.h"
+#include "client/cards/match_catalog_loader.h"
 #include "client/cards/ui_preferences.h"
+#include "client/duel/duel_table.h"
 #include "client/platform/platform.h"
 #include "client/room/foundation_match_model.h"
 
@@ -132,6 +134,10 @@ class ApplicationController {
   void setTableConcedeConfirmationOpen(bool open);
   void concede();
   platform::HostBridge* hostBridge() const { return platform_.hostBridge.get(); }
+  // The card names and art of the duel on screen, and what the duel table keeps between renders.
+  cards::MatchCatalogLoader& matchCatalog() { return *matchCatalog_; }
+  duel::DuelTableState& duelTable() { return duelTable_; }
+  std::int64_t nowMs() const { return static_cast<std::int64_t>(platform_.timers.now()); }
   // Form fields changed: only a new render is needed.
   void rerender() { changed(); }
 
@@ -148,6 +154,7 @@ class ApplicationController {
   void leaveRoomSession();
   void deckServiceChanged();
   void sessionChanged();
+  void updateMatchCatalog();
   cards::DeckLibraryServices libraryServices();
 
   platform::Platform& platform_;
@@ -179,6 +186,8 @@ class ApplicationController {
   bool concedeConfirmationOpen_ = false;
   bool tableConcedeConfirmationOpen_ = false;
   room::FoundationSelection foundationSelection_;
+  std::unique_ptr<cards::MatchCatalogLoader> matchCatalog_;
+  duel::DuelTableState duelTable_;
   // Created last: it may resume a stored session and report while being built.
   std::unique_ptr<RoomSessionHolder> sessionHolder_;
   // The catalogue the image prefetch was last given, so a reload of the same one starts nothing new.

@@ -5,6 +5,7 @@
 #include "client/app/connection_panel.h"
 #include "client/app/current_deck_panel.h"
 #include "client/app/display_settings_view.h"
+#include "client/app/duel_match_page.h"
 #include "client/app/foundation_match_view.h"
 #include "client/app/room_lobby_view.h"
 #include "client/app/room_match_view.h"
@@ -175,7 +176,9 @@ Node gameTableContent(ApplicationController& controller) {
   auto& holder = controller.sessionHolder();
   const auto& state = holder.session().state();
   if (state.duelProjection) {
-    return el("p", {role("status")}, {text("正在从当前对局服务加载卡牌名称与图片…")});
+    // A duel match offers no concede at all.
+    return duelMatchContent(controller, matchControlsFor(controller, false),
+                            holder.roomId() ? std::optional<Node>(chatFor(controller)) : std::nullopt);
   }
   const auto& projection = holder.projection();
   RoomMatchInputs in;

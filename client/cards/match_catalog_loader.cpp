@@ -156,7 +156,8 @@ std::optional<ResolvedCard> MatchCatalogLoader::resolveCard(std::string_view car
   if (subtitle) resolved.title += " · " + *subtitle;
 
   std::optional<std::string> fallback;
-  if (std::string endpoint = cardImageEndpoint(serverBase_.value_or(""), card->id); !endpoint.empty()) {
+  const std::string imageBase = inputs_.imageServerBase.empty() ? serverBase_.value_or("") : inputs_.imageServerBase;
+  if (std::string endpoint = cardImageEndpoint(imageBase, card->id); !endpoint.empty()) {
     fallback = std::move(endpoint);
   } else {
     fallback = card->imageUrl;

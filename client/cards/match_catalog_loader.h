@@ -37,6 +37,8 @@ struct MatchCatalogInputs {
   std::string serverAddress;  // the active match server's address, as the room session holds it
   std::optional<CatalogStamp> stamp;
   CatalogPtr reusableCatalog;
+  // Where card art is fetched from (the catalogue server's HTTP base); the match server when empty.
+  std::string imageServerBase;
   double timeoutMs = kMatchCatalogTimeoutMs;
 };
 

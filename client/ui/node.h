@@ -28,6 +28,24 @@ struct Event {
   bool isComposing = false;  // an input method is composing; the value is not final yet
   double clientX = 0;
   double clientY = 0;
+  // Pointer events.
+  double pointerId = 0;
+  int button = 0;
+  // Clicks: how many presses made it; 0 for a click the keyboard produced.
+  int detail = 0;
+  // The bounding rectangle of the element the listener sits on (or the one a measurement names), and
+  // the window's inner size, in CSS pixels.
+  double rectLeft = 0;
+  double rectTop = 0;
+  double rectWidth = 0;
+  double rectHeight = 0;
+  double viewportWidth = 0;
+  double viewportHeight = 0;
+  // A measured element's own height (0 when unknown).
+  double measuredHeight = 0;
+  // The drop target under the pointer (elements marked data-drop-kind / data-drop-id).
+  std::string dropKind;
+  std::string dropId;
 };
 
 using Handler = std::function<void(const Event&)>;

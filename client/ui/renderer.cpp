@@ -135,6 +135,18 @@ Event parseEvent(std::string_view json) {
   event.isComposing = boolean("isComposing");
   event.clientX = number("clientX");
   event.clientY = number("clientY");
+  event.pointerId = number("pointerId");
+  event.button = static_cast<int>(number("button"));
+  event.detail = static_cast<int>(number("detail"));
+  event.rectLeft = number("rectLeft");
+  event.rectTop = number("rectTop");
+  event.rectWidth = number("rectWidth");
+  event.rectHeight = number("rectHeight");
+  event.viewportWidth = number("viewportWidth");
+  event.viewportHeight = number("viewportHeight");
+  event.measuredHeight = number("measuredHeight");
+  event.dropKind = text("dropKind");
+  event.dropId = text("dropId");
   return event;
 }
 

@@ -23,8 +23,26 @@ function updateProps(oldVnode, vnode) {
 }
 const propsModule = { create: updateProps, update: updateProps };
 
+// The element under the pointer that is marked as a drop target, for the end of a drag.
+function dropTargetAt(e) {
+  if (e.type !== 'pointerup' || typeof document.elementFromPoint !== 'function') return null;
+  const under = document.elementFromPoint(e.clientX, e.clientY);
+  return under && under.closest ? under.closest('[data-drop-kind]') : null;
+}
+
+// The rectangle an event reports: a measurement's own (see measurePopovers), else the listening element's.
+function rectOf(e) {
+  if (e.detail && typeof e.detail === 'object') return e.detail;
+  const el = e.currentTarget;
+  if (!el || typeof el.getBoundingClientRect !== 'function') return {};
+  const r = el.getBoundingClientRect();
+  return { left: r.left, top: r.top, width: r.width, height: r.height };
+}
+
 function eventRecord(e) {
   const t = e.target || {};
+  const rect = rectOf(e);
+  const drop = dropTargetAt(e);
   return JSON.stringify({
     type: e.type,
     value: typeof t.value === 'string' ? t.value : '',
@@ -37,6 +55,18 @@ function eventRecord(e) {
     isComposing: !!e.isComposing || composing,
     clientX: e.clientX || 0,
     clientY: e.clientY || 0,
+    pointerId: e.pointerId || 0,
+    button: e.button || 0,
+    detail: typeof e.detail === 'number' ? e.detail : 0,
+    rectLeft: rect.left || 0,
+    rectTop: rect.top || 0,
+    rectWidth: rect.width || 0,
+    rectHeight: rect.height || 0,
+    viewportWidth: window.innerWidth,
+    viewportHeight: window.innerHeight,
+    measuredHeight: rect.measuredHeight || 0,
+    dropKind: drop ? drop.getAttribute('data-drop-kind') : '',
+    dropId: drop ? drop.getAttribute('data-drop-id') : '',
   });
 }
 
@@ -58,6 +88,10 @@ function updateListeners(oldVnode, vnode) {
       entry.fn = (e) => {
         const [id, prevent] = Array.isArray(entry.spec) ? entry.spec : [entry.spec, false];
         if (prevent === true || (Array.isArray(prevent) && prevent.includes(e.key))) e.preventDefault();
+        // A card being dragged keeps receiving the pointer's events wherever the pointer goes.
+        if (e.type === 'pointerdown' && e.button === 0 && elm.hasAttribute('data-capture-pointer')) {
+          try { elm.setPointerCapture(e.pointerId); } catch { /* the pointer is already gone */ }
+        }
         if (client) client.dispatchUiEvent(entry.gen, id, eventRecord(e));
       };
       elm.addEventListener(name, entry.fn);
@@ -77,6 +111,22 @@ function autofocus(oldVnode, vnode) {
 }
 const focusModule = { create: autofocus, update: autofocus };
 
+// A popover takes the focus without scrolling the page when it opens, and hands it back to the element
+// that had it when it closes, if that element is still on screen.
+function popoverOpened(oldVnode, vnode) {
+  if (!(vnode.data && vnode.data.attrs && 'data-anchor-kind' in vnode.data.attrs)) return;
+  vnode.elm.__lfReturnFocus = document.activeElement;
+  queueMicrotask(() => {
+    const first = vnode.elm.querySelector('button:not([disabled]), input, [tabindex]');
+    if (first) first.focus({ preventScroll: true });
+  });
+}
+function popoverClosed(vnode) {
+  const back = vnode.elm && vnode.elm.__lfReturnFocus;
+  if (back && back.isConnected && typeof back.focus === 'function') queueMicrotask(() => back.focus({ preventScroll: true }));
+}
+const popoverFocusModule = { create: popoverOpened, destroy: popoverClosed };
+
 // A log marked data-autoscroll scrolls to its end whenever the mark's value (its last entry) changes.
 function autoscroll(oldVnode, vnode) {
   const mark = (v) => (v.data && v.data.attrs ? v.data.attrs['data-autoscroll'] : undefined);
@@ -85,7 +135,69 @@ function autoscroll(oldVnode, vnode) {
 }
 const scrollModule = { create: autoscroll, update: autoscroll };
 
-const patch = init([attributesModule, propsModule, listenersModule, focusModule, scrollModule]);
+// Positions computed by the client (popovers, the drag label) arrive as data-place="left:10px;top:..."
+// and are set through the style object: the page's content security policy refuses style attributes.
+function place(oldVnode, vnode) {
+  const value = (v) => (v.data && v.data.attrs ? v.data.attrs['data-place'] : undefined);
+  const next = value(vnode);
+  if (next === undefined || next === value(oldVnode)) return;
+  for (const part of next.split(';')) {
+    const colon = part.indexOf(':');
+    if (colon > 0) vnode.elm.style.setProperty(part.slice(0, colon), part.slice(colon + 1));
+  }
+}
+const placeModule = { create: place, update: place };
+
+const patch = init([attributesModule, propsModule, listenersModule, focusModule, scrollModule, placeModule,
+  popoverFocusModule]);
+
+// Popovers name the element they stand next to (data-anchor-kind/-value); after every patch, and when
+// the window resizes or anything scrolls, the anchor's rectangle and the popover's own height are sent
+// back to the client as an "anchormeasure" event whenever they changed.
+function findAnchor(kind, value) {
+  if (kind === 'chain-end') {
+    const items = document.querySelectorAll('[data-chain-index]');
+    return items.length ? items[items.length - 1] : null;
+  }
+  const name = kind === 'uid' ? 'data-uid' : kind === 'drop' ? 'data-drop-id' : null;
+  if (!name) return null;
+  for (const el of document.querySelectorAll(`[${name}]`)) if (el.getAttribute(name) === value) return el;
+  return null;
+}
+function measurePopovers() {
+  for (const popover of document.querySelectorAll('[data-anchor-kind]')) {
+    const anchor = findAnchor(popover.getAttribute('data-anchor-kind'), popover.getAttribute('data-anchor-value'));
+    const r = anchor ? anchor.getBoundingClientRect() : { left: 0, top: 0, width: 0, height: 0 };
+    const detail = { left: r.left, top: r.top, width: r.width, height: r.height, measuredHeight: popover.offsetHeight };
+    const key = JSON.stringify([detail, window.innerWidth, window.innerHeight]);
+    if (popover.__lfMeasured === key) continue;
+    popover.__lfMeasured = key;
+    popover.dispatchEvent(new CustomEvent('anchormeasure', { detail }));
+  }
+}
+window.addEventListener('resize', () => measurePopovers());
+// A press anywhere outside a popover and its anchor tells the popover (it closes); the press itself
+// still reaches whatever it landed on.
+document.addEventListener('pointerdown', (e) => {
+  for (const popover of document.querySelectorAll('[data-anchor-kind]')) {
+    if (popover.contains(e.target)) continue;
+    const anchor = findAnchor(popover.getAttribute('data-anchor-kind'), popover.getAttribute('data-anchor-value'));
+    if (anchor && anchor.contains(e.target)) continue;
+    popover.dispatchEvent(new CustomEvent('outsidepress'));
+  }
+}, true);
+document.addEventListener('scroll', () => measurePopovers(), true);
+
+// Buttons marked data-scroll-target scroll that element sideways by data-scroll-by pixels, smoothly
+// unless the player asked for reduced motion.
+document.addEventListener('click', (e) => {
+  const button = e.target && e.target.closest ? e.target.closest('[data-scroll-target]') : null;
+  if (!button) return;
+  const strip = document.getElementById(button.getAttribute('data-scroll-target'));
+  if (!strip) return;
+  const reduced = !!button.closest('[data-reduced-motion="true"]');
+  strip.scrollBy({ left: Number(button.getAttribute('data-scroll-by')) || 0, behavior: reduced ? 'auto' : 'smooth' });
+});
 
 function toVnode(node) {
   if (typeof node === 'string') return node;
@@ -136,6 +248,7 @@ const lumenfallGlue = {
     generation = frame.generation;
     // The page's #root stays the mount point; the client's tree lives inside it.
     mounted = patch(mounted, h('div', { attrs: { id: 'root' } }, [toVnode(frame.tree)]));
+    queueMicrotask(measurePopovers);
   },
   requestFrame() {
     if (framePending) return;

@@ -1,0 +1,90 @@
+// The header toolbar and the score track.
+#include "client/core/value_checks.h"
+#include "client/duel/table_labels.h"
+#include "client/duel/table_parts.h"
+
+namespace lumenfall::duel::table {
+
+using namespace ui;
+
+namespace {
+
+// The first three code points of the trimmed name; "?" for a blank one.
+std::string chipName(const std::string& name) {
+  const std::string_view trimmed = core::trimWhiteSpace(name);
+  if (trimmed.empty()) return "?";
+  std::size_t end = 0;
+  for (int points = 0; points < 3 && end < trimmed.size(); ++points) {
+    ++end;
+    while (end < trimmed.size() && (static_cast<unsigned char>(trimmed[end]) & 0xC0) == 0x80) ++end;
+  }
+  return std::string(trimmed.substr(0, end));
+}
+
+Node scoreChip(const std::string& name, std::int64_t points) {
+  const std::string pointsText = std::to_string(points);
+  return el("span",
+            {cls("score-chip"), title(name + " " + pointsText + " 分"), ariaLabel(name + " 积分 " + pointsText)},
+            {el("span", {cls("score-chip-name")}, {text(chipName(name))}),
+             el("span", {cls("score-chip-points")}, {text(pointsText)})});
+}
+
+}  // namespace
+
+Node tableHeader(const TableContext& context) {
+  const DuelMatch& match = context.projection.match;
+  std::vector<Node> children{el("h2", {cls("duel-title")},
+                                {text(context.name(match.roster[context.bottom].playerId) + " vs " +
+                                      context.name(match.roster[context.top].playerId))})};
+  if (match.playing) {
+    const Frame& frame = match.playing->frame;
+    children.push_back(
+        el("span", {cls("duel-turn"), ariaLabel("回合")}, {text("第 " + std::to_string(frame.turnNumber) + " 回合")}));
+    children.push_back(
+        el("span", {cls("duel-phase"), ariaLabel("阶段")}, {text(std::string(phaseLabel(frame.phase)))}));
+    children.push_back(el("span", {cls("duel-turn-player"), ariaLabel("行动玩家")},
+                          {text("行动：" + context.name(frame.turnPlayerId))}));
+  } else if (match.setup) {
+    children.push_back(
+        el("span", {cls("duel-phase")}, {text(match.setup->stage == SetupStage::Mulligan ? "调度阶段" : "准备阶段")}));
+  }
+  return el("div", {role("toolbar"), ariaLabel("对局工具栏"), cls("duel-header")}, std::move(children));
+}
+
+Node scoreTrack(const TableContext& context) {
+  const DuelMatch& match = context.projection.match;
+  if (!match.playing) {
+    return el("section", {cls("score-track"), ariaLabel("计分轨")}, {el("span", {}, {text("准备阶段")})});
+  }
+  const Scoring& scoring = match.playing->scoring;
+  const std::int64_t victory = scoring.victoryScore;
+  const bool validVictory = victory > 0 && victory <= 9007199254740991LL;
+  const std::int64_t highest = validVictory ? std::min<std::int64_t>(victory, 99) : 0;
+  std::vector<Node> overflow;
+  for (const ScoringPlayer& player : scoring.players) {
+    if (validVictory && player.points > victory)
+      overflow.push_back(scoreChip(context.name(player.playerId), player.points));
+  }
+  std::vector<Node> ticks;
+  for (std::int64_t tick = highest; tick >= 0; --tick) {
+    std::vector<Node> chips;
+    for (const ScoringPlayer& player : scoring.players) {
+      if (player.points == tick) chips.push_back(scoreChip(context.name(player.playerId), player.points));
+    }
+    const bool goal = validVictory && tick == victory;
+    std::vector<Node> tickChildren{el("span", {cls("tick-value")}, {text(std::to_string(tick))})};
+    for (Node& chip : chips) tickChildren.push_back(std::move(chip));
+    ticks.push_back(
+        el("li",
+           {key(std::to_string(tick)), cls(goal ? "score-tick goal" : "score-tick"), when(goal, ariaLabel("胜利分"))},
+           std::move(tickChildren)));
+  }
+  std::vector<Node> children;
+  if (!overflow.empty()) {
+    children.push_back(el("div", {cls("score-overflow"), ariaLabel("超出目标分")}, std::move(overflow)));
+  }
+  children.push_back(el("ol", {cls("score-ticks")}, std::move(ticks)));
+  return el("section", {cls("score-track"), ariaLabel("计分轨")}, std::move(children));
+}
+
+}  // namespace lumenfall::duel::table
