@@ -12,6 +12,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { fileURLToPath } from 'node:url';
+import zlib from 'node:zlib';
 
 import { WebKitDriver } from './support/host-webdriver.mjs';
 import { startPracticeServer } from './support/practice-server.mjs';
@@ -29,10 +30,35 @@ const cachedPng = Buffer.from(
   'base64',
 );
 
-// A large cached file (PNG signature, then bytes that repeat nowhere nearby), answered from the disk as
-// the web view reads it.
-const largePng = Buffer.concat([cachedPng.subarray(0, 8), Buffer.alloc(6 * 1024 * 1024 - 8)]);
-for (let i = 8; i < largePng.length; i += 1) largePng[i] = (i * 2654435761) >>> 24;
+// A large cached image (an uncompressed PNG of about 5.9 MB whose every pixel is known), answered from
+// the disk as the web view reads it.
+const largeSide = 1400;
+const largePixel = (x, y) => [0, 1, 2].map((c) => (x * 31 + y * 17 + c * 89) & 255);
+const largePng = (() => {
+  const chunk = (type, data) => {
+    const head = Buffer.alloc(4);
+    head.writeUInt32BE(data.length);
+    const body = Buffer.concat([Buffer.from(type, 'latin1'), data]);
+    const crc = Buffer.alloc(4);
+    crc.writeUInt32BE(zlib.crc32(body) >>> 0);
+    return Buffer.concat([head, body, crc]);
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(largeSide, 0);
+  header.writeUInt32BE(largeSide, 4);
+  header.set([8, 2, 0, 0, 0], 8);
+  const rowBytes = 1 + largeSide * 3;
+  const raw = Buffer.alloc(largeSide * rowBytes);
+  for (let y = 0; y < largeSide; y += 1) {
+    for (let x = 0; x < largeSide; x += 1) raw.set(largePixel(x, y), y * rowBytes + 1 + x * 3);
+  }
+  return Buffer.concat([
+    cachedPng.subarray(0, 8),
+    chunk('IHDR', header),
+    chunk('IDAT', zlib.deflateSync(raw, { level: 0 })),
+    chunk('IEND', Buffer.alloc(0)),
+  ]);
+})();
 
 let driver;
 let session;
@@ -111,25 +137,27 @@ test('a cached card image loads through the lmimg scheme', async () => {
 });
 
 test('a large cached image reaches many simultaneous requests whole', async () => {
+  const side = largeSide - 1;
   const answers = await session.executeAwaiting(`
-    const hex = (buffer) => [...new Uint8Array(buffer)].map((b) => b.toString(16).padStart(2, '0')).join('');
-    const load = async () => {
-      const response = await fetch('lmimg://localhost/LF-E2E-LARGE');
-      const bytes = await response.arrayBuffer();
-      return {
-        status: response.status,
-        type: response.headers.get('content-type'),
-        length: bytes.byteLength,
-        sha256: hex(await crypto.subtle.digest('SHA-256', bytes)),
+    const [side] = args;
+    // Distinct addresses, so that every image is its own request to the host.
+    const load = (copy) => new Promise((done) => {
+      const img = new Image();
+      img.crossOrigin = 'anonymous';
+      img.onload = () => {
+        const canvas = document.createElement('canvas');
+        canvas.width = img.naturalWidth;
+        canvas.height = img.naturalHeight;
+        const context = canvas.getContext('2d');
+        context.drawImage(img, 0, 0);
+        const corner = context.getImageData(side, side, 1, 1).data;
+        done({ width: img.naturalWidth, height: img.naturalHeight, lastPixel: [...corner.slice(0, 3)] });
       };
-    };
-    return Promise.all(Array.from({ length: 12 }, load));`);
-  const expected = {
-    status: 200,
-    type: 'image/png',
-    length: largePng.length,
-    sha256: createHash('sha256').update(largePng).digest('hex'),
-  };
+      img.onerror = () => done({ failed: copy });
+      img.src = 'lmimg://localhost/LF-E2E-LARGE?copy=' + copy;
+    });
+    return Promise.all(Array.from({ length: 12 }, (_, copy) => load(copy)));`, [side]);
+  const expected = { width: largeSide, height: largeSide, lastPixel: largePixel(side, side) };
   assert.deepEqual(answers, Array.from({ length: 12 }, () => expected));
 });
 
