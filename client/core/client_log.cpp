@@ -103,7 +103,10 @@ ClientLog::ClientLog() : clock_(systemNow) {}
 void ClientLog::attachStorage(Storage* storage) {
   if (storage == storage_) return;
   storage_ = storage;
-  if (storage_ && entries_.empty()) entries_ = loadClientLogEntries(*storage_);
+  if (!storage_ || !entries_.empty()) return;
+  entries_ = loadClientLogEntries(*storage_);
+  entryJson_.clear();
+  for (const auto& entry : entries_) entryJson_.push_back(compactJson(entry.toJson()));
 }
 
 void ClientLog::detachStorage(Storage* storage) {
@@ -113,30 +116,46 @@ void ClientLog::detachStorage(Storage* storage) {
 LogEntry ClientLog::write(LogLevel level, std::string_view source, std::string_view message, std::optional<Json> data,
                           std::optional<std::string> at) {
   std::string time = at && parseIsoTime(*at) ? std::move(*at) : isoTime(clock_());
-  entries_.push_back(normalised(level, source, message, data, std::move(time)));
-  bound();
+  append(normalised(level, source, message, data, std::move(time)));
   LogEntry written = entries_.back();
   if (!writesDisabled_) persist();
   return written;
 }
 
-void ClientLog::bound() {
-  boundClientLogEntries(entries_);
+// Appends one normalised entry and bounds the list as boundClientLogEntries does, on the kept texts.
+void ClientLog::append(LogEntry entry) {
+  if (entry.data) {
+    const std::size_t bytes = compactJsonSize(*entry.data);
+    if (bytes > kClientLogMaxDataBytes) entry.data = truncatedDataRecord(bytes);
+  }
+  entryJson_.push_back(compactJson(entry.toJson()));
+  entries_.push_back(std::move(entry));
+  std::size_t drop = entries_.size() > kClientLogMaxEntries ? entries_.size() - kClientLogMaxEntries : 0;
+  std::size_t total = 2;
+  for (std::size_t i = drop; i < entryJson_.size(); ++i) total += entryJson_[i].size() + (i > drop ? 1 : 0);
+  while (total > kClientLogMaxBytes && drop < entries_.size()) {
+    total -= entryJson_[drop].size() + (entries_.size() - drop > 1 ? 1 : 0);
+    ++drop;
+  }
+  entries_.erase(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(drop));
+  entryJson_.erase(entryJson_.begin(), entryJson_.begin() + static_cast<std::ptrdiff_t>(drop));
 }
 
 void ClientLog::persist() {
   if (!storage_ || writesDisabled_ || writeInProgress_) return;
   writeInProgress_ = true;
-  Json list = Json::array();
-  for (const auto& entry : entries_) list.push_back(entry.toJson());
-  const bool stored = storage_->write(kClientLogKey, compactJson(list));
+  std::string list = "[";
+  for (const auto& json : entryJson_) {
+    if (list.size() > 1) list += ',';
+    list += json;
+  }
+  list += ']';
+  const bool stored = storage_->write(kClientLogKey, list);
   writeInProgress_ = false;
   if (stored) return;
   // Kept in memory only: the storage that just failed is not asked again this run.
   writesDisabled_ = true;
-  entries_.push_back(
-      normalised(LogLevel::Warn, kClientLogStorageSource, kClientLogStorageFailed, std::nullopt, isoTime(clock_())));
-  bound();
+  append(normalised(LogLevel::Warn, kClientLogStorageSource, kClientLogStorageFailed, std::nullopt, isoTime(clock_())));
 }
 
 ClientLog& clientLog() {

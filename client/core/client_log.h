@@ -58,11 +58,14 @@ class ClientLog {
   bool writesDisabled() const { return writesDisabled_; }
 
  private:
-  void bound();
+  void append(LogEntry entry);
   void persist();
 
   Clock clock_;
   std::vector<LogEntry> entries_;
+  // The compact JSON of each entry, kept beside it: bounding and persisting then cost no more than
+  // joining texts, however often the log is written.
+  std::vector<std::string> entryJson_;
   Storage* storage_ = nullptr;
   bool writesDisabled_ = false;
   bool writeInProgress_ = false;

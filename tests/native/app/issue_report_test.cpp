@@ -39,7 +39,9 @@ TEST(IssueReportTest, SubmissionAddress) {
   for (const auto& c : cases) {
     const auto base = issueReportBase(c.typed);
     EXPECT_EQ(base.has_value(), c.base.has_value()) << c.typed;
-    if (base && c.base) EXPECT_EQ(*base, *c.base) << c.typed;
+    if (base && c.base) {
+      EXPECT_EQ(*base, *c.base) << c.typed;
+    }
   }
 }
 

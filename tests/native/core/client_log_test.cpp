@@ -3,6 +3,7 @@
 
 #include "client/core/client_log.h"
 #include "client/core/compact_json.h"
+#include "client/core/diagnostic_redaction.h"
 #include "client/platform/client_log_capture.h"
 #include "client/platform/fake/fake_diagnostic_capture.h"
 #include "client/platform/fake/memory_storage.h"
