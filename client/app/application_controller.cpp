@@ -318,6 +318,12 @@ void ApplicationController::setFoundationSelection(room::FoundationSelection sel
   changed();
 }
 
+void ApplicationController::toggleFoundationTarget(const std::string& key) {
+  const auto view = foundationView();
+  if (!view) return;
+  setFoundationSelection(room::toggleTarget(*view, foundationSelection_, key));
+}
+
 void ApplicationController::submitFoundationSelection() {
   const auto view = foundationView();
   if (!view) return;

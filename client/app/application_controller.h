@@ -123,6 +123,7 @@ class ApplicationController {
   const room::FoundationSelection& foundationSelection() const { return foundationSelection_; }
   // Kept consistent with the projection: what it no longer offers is dropped on the way in.
   void setFoundationSelection(room::FoundationSelection selection);
+  void toggleFoundationTarget(const std::string& key);
   // Sends the command the selection stands for, if any, and starts the next choice from nothing.
   void submitFoundationSelection();
   room::ConcedeAllowance concedeAllowance() const;

@@ -118,9 +118,7 @@ Node objectButton(const ZoneContext& zc, const room::BoardObject& object) {
     };
   } else {
     enabled = contains(zc.targetObjects, object.objectId);
-    press = [select = in.select, view = in.view, selection, objectKey](const Event&) {
-      select(room::toggleTarget(*view, selection, objectKey));
-    };
+    press = [toggle = in.toggleTarget, objectKey](const Event&) { toggle(objectKey); };
   }
   if (room::isReadOnly(view)) enabled = false;
   const std::string cardTitle = in.title(object.cardId);
@@ -190,9 +188,7 @@ Node targetPicker(const FoundationMatchInputs& in, const ActionItem& item,
           el("button",
              {attr("type", "button"), key(choice.key), cls(selected ? "target selected" : "target"),
               attr("aria-pressed", selected ? "true" : "false"), disabled(sendingBlocked(view) || (!selected && full)),
-              onClick([select = in.select, view = in.view, selection = in.selection, key = choice.key](const Event&) {
-                select(room::toggleTarget(*view, selection, key));
-              })},
+              onClick([toggle = in.toggleTarget, key = choice.key](const Event&) { toggle(key); })},
              {text(choice.label)}));
     }
     children.push_back(el("div", {cls("target-list"), role("group"), ariaLabel("可选目标")}, std::move(toggles)));

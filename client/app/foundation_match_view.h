@@ -25,6 +25,8 @@ struct FoundationMatchInputs {
   bool concedeConfirmationOpen = false;
 
   std::function<void(room::FoundationSelection)> select;
+  // Picks or drops one target key of the selected card, against the view current when it runs.
+  std::function<void(const std::string& key)> toggleTarget;
   std::function<void()> submit;
   std::function<void()> concedeNow;
   std::function<void(bool)> setConcedeConfirmationOpen;

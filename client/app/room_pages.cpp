@@ -141,6 +141,7 @@ Node foundationTable(ApplicationController& controller, const room::PlayableView
   table.select = [&controller](room::FoundationSelection selection) {
     controller.setFoundationSelection(std::move(selection));
   };
+  table.toggleTarget = [&controller](const std::string& key) { controller.toggleFoundationTarget(key); };
   table.submit = [&controller] { controller.submitFoundationSelection(); };
   table.concedeNow = [&controller] { controller.concede(); };
   table.setConcedeConfirmationOpen = [&controller](bool open) { controller.setTableConcedeConfirmationOpen(open); };

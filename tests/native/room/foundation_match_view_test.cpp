@@ -147,6 +147,9 @@ struct Table {
     in.confirmConcede = confirmConcede;
     in.concedeConfirmationOpen = confirmationOpen;
     in.select = [this](FoundationSelection next) { selection = room::keepSelectionValid(&projection, view, next); };
+    in.toggleTarget = [this](const std::string& key) {
+      selection = room::keepSelectionValid(&projection, view, room::toggleTarget(*view, selection, key));
+    };
     in.submit = [this] { submitted.push_back(*room::buildCommand(*view, selection)); };
     in.concedeNow = [this] { ++concessions; };
     in.setConcedeConfirmationOpen = [this](bool open) { confirmationOpen = open; };
