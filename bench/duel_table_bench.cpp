@@ -4,6 +4,8 @@
 // "duel table render: X.XXX ms (frame 16.7 ms)" (goal: well below one frame).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <string>
