@@ -1,6 +1,7 @@
 #include "server/catalog/deck_validation.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <set>
 
@@ -34,6 +35,27 @@ bool addSafely(std::int64_t& sum, std::int64_t term) {
   return true;
 }
 
+struct ZoneSize {
+  DeckZone zone;
+  std::int64_t min;
+  std::int64_t max;
+};
+
+constexpr std::array<ZoneSize, 6> kZoneSizes = {{{DeckZone::mainDeck, 39, kMaxSafeInteger},
+                                                 {DeckZone::runes, 12, 12},
+                                                 {DeckZone::legend, 1, 1},
+                                                 {DeckZone::champion, 1, 1},
+                                                 {DeckZone::battlefields, 3, 3},
+                                                 {DeckZone::sideboard, 0, 8}}};
+
+std::string zoneSizeMessage(const ZoneSize& rule, std::int64_t count) {
+  const std::string zone(zoneLabel(rule.zone));
+  const std::string now = "（当前 " + std::to_string(count) + " 张）。";
+  if (rule.min == rule.max) return zone + "需要正好 " + std::to_string(rule.min) + " 张" + now;
+  if (count < rule.min) return zone + "至少需要 " + std::to_string(rule.min) + " 张" + now;
+  return zone + "最多 " + std::to_string(rule.max) + " 张" + now;
+}
+
 }  // namespace
 
 bool isAllowedInZone(const DemoCard& card, DeckZone zone) {
@@ -63,7 +85,8 @@ std::string cardTitle(const DemoCard& card) {
   return card.localizedSubtitle.empty() ? card.localizedName : card.localizedName + " · " + card.localizedSubtitle;
 }
 
-DeckValidation validateDeck(const DeckWire& deck, const DemoCatalog& catalog, const CatalogEdition& edition) {
+DeckValidation validateDeck(const DeckWire& deck, const DemoCatalog& catalog, const CatalogEdition& edition,
+                            DeckRules rules) {
   Json issues = Json::array();
   Json printingIssues = Json::array();
   bool overflow = false;
@@ -153,6 +176,18 @@ DeckValidation validateDeck(const DeckWire& deck, const DemoCatalog& catalog, co
                           {"canonicalCardId", canonical},
                           {"zone", zoneName(zone)}});
       }
+    }
+  }
+
+  // The zone sizes a deck needs to start a match, reported after the card-level issues.
+  if (rules == DeckRules::whole && total > 0 && !overflow) {
+    for (const auto& rule : kZoneSizes) {
+      const std::int64_t count = zoneCounts[std::string(zoneName(rule.zone))].get<std::int64_t>();
+      if (count >= rule.min && count <= rule.max) continue;
+      issues.push_back({{"code", "zone-size"},
+                        {"message", zoneSizeMessage(rule, count)},
+                        {"zone", zoneName(rule.zone)},
+                        {"count", count}});
     }
   }
 

@@ -14,6 +14,11 @@ bool isAllowedInZone(const DemoCard& card, DeckZone zone);
 int perZoneCap(const DemoCard& card, DeckZone zone);
 std::string cardTitle(const DemoCard& card);
 
-DeckValidation validateDeck(const DeckWire& deck, const DemoCatalog& catalog, const CatalogEdition& edition);
+// Which rules apply: the whole zone rules a match deck needs, or only the card-level rules (copy limits,
+// zones, availability) that the simple demo rooms ask for.
+enum class DeckRules { whole, cardsOnly };
+
+DeckValidation validateDeck(const DeckWire& deck, const DemoCatalog& catalog, const CatalogEdition& edition,
+                            DeckRules rules = DeckRules::whole);
 
 }  // namespace lumenfall::server

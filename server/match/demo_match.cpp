@@ -12,7 +12,7 @@ namespace {
 constexpr std::int64_t kTurnLimit = 200;
 constexpr std::int64_t kResourceCap = 10;
 constexpr std::int64_t kPromptDamage = 2;
-constexpr const char* kPromptReason = "trigger-conquer";
+constexpr const char* kPromptReason = "征服触发";
 
 // Builds "prefix" + number without the temporary that trips a false overflow warning of GCC 12.
 std::string numbered(std::string_view prefix, std::int64_t number) {

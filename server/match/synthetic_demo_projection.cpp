@@ -12,7 +12,7 @@ Json promptJson(const DemoMatch::Prompt& prompt, const std::string& ownerId) {
       {"stateVersion", prompt.stateVersion},
       {"status", "pending"},
       {"taskId", prompt.taskId},
-      {"reason", "trigger-conquer"},
+      {"reason", "征服触发"},
       {"optional", true},
       {"options", Json::array({{{"id", "resolve"}, {"label", "结算触发"}}, {{"id", "skip"}, {"label", "跳过触发"}}})}};
 }

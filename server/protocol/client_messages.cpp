@@ -227,6 +227,12 @@ ClientMessageRead readClientMessage(std::string_view frame) {
     DuelCommandMessage duel;
     duel.requestId = fields.token("requestId", 128);
     duel.commandId = fields.token("commandId", 128);
+    duel.commandProfile = fields.optionalToken("commandProfile", 64);
+    duel.expectedVersion = fields.count("expectedVersion");
+    if (const Json* payload = fields.find("command"); fields.ok()) {
+      if (!payload || !payload->is_object()) fields.fail("'command' must be an object");
+      if (fields.ok()) duel.command = *payload;
+    }
     return finish(fields, std::move(duel), requestId);
   }
   return {std::nullopt, {std::string(codes::kProtocolError), "unknown message type '" + type + "'", requestId}};

@@ -68,6 +68,9 @@ struct CommandMessage {
 struct DuelCommandMessage {
   std::string requestId;
   std::string commandId;
+  std::optional<std::string> commandProfile;
+  std::int64_t expectedVersion = 0;
+  Json command;
 };
 
 using ClientMessage =

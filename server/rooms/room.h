@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "server/catalog/demo_catalog.h"
+#include "server/duel/practice_duel.h"
 #include "server/match/demo_match.h"
 #include "server/rooms/room_chat.h"
 
@@ -35,6 +36,9 @@ struct CommandRecord {
   std::string command;
   std::int64_t appliedVersion = 0;
   std::int64_t eventSeq = 0;
+  // Protocol v2 answers refused commands with a receipt too, and repeats get the same answer.
+  bool accepted = true;
+  std::string rejection;
 };
 
 class Room {
@@ -68,6 +72,8 @@ class Room {
 
   RoomChat chat;
   std::unique_ptr<DemoMatch> match;
+  // The practice duel of a "lumenfall-duel" room, once both players are ready.
+  std::unique_ptr<duel::PracticeDuel> duel;
   std::unordered_map<std::string, CommandRecord> commands;
   std::chrono::steady_clock::time_point lastActivity;
 

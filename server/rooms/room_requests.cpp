@@ -9,7 +9,8 @@ namespace lumenfall::server {
 void RoomService::sendRoomTo(ConnectionId id, Room& room, std::int64_t afterRoomEventSeq) {
   send(id, roomMessage(room.record()));
   const std::int64_t after = std::clamp<std::int64_t>(afterRoomEventSeq, 0, room.roomEventSeq());
-  if (after < room.roomEventSeq()) {
+  // Protocol v2 has no room event stream: its `room` message is the whole state.
+  if (after < room.roomEventSeq() && !isV2(id)) {
     send(id, roomEventsMessage(room.id(), after, room.roomEventSeq(), room.roomVersion(), room.eventsAfter(after)));
   }
   if (room.hasOwnerDeckConfirmations()) {
@@ -27,6 +28,14 @@ void RoomService::publishRoom(Room& room, std::int64_t after, std::optional<Conn
 }
 
 void RoomService::sendMatchTo(ConnectionId id, Room& room, std::int64_t afterEventSeq) {
+  if (room.duel && isV2(id)) {
+    sendV2MatchTo(id, room, afterEventSeq);
+    return;
+  }
+  if (room.duel) {
+    sendDuelTo(id, room);
+    return;
+  }
   const DemoMatch& match = *room.match;
   const std::int64_t after = std::clamp<std::int64_t>(afterEventSeq, 0, match.eventSeq());
   const auto connection = connections_.find(id);
@@ -42,8 +51,15 @@ bool RoomService::maybeStartMatch(Room& room) {
   }
   room.addGameStarted();
   room.setStatus(RoomStatus::playing);
-  // Duel matches are not played here: the room starts, and only deck confirmations follow.
-  if (room.rulesetId() == kDuel) return true;
+  if (room.rulesetId() == kDuel) {
+    std::array<duel::DuelSeatInput, 2> seats;
+    for (std::size_t i = 0; i < 2; ++i) {
+      const auto& player = room.players()[i];
+      seats[i] = {player.id, player.name, *player.deck};
+    }
+    room.duel = std::make_unique<duel::PracticeDuel>("duel-" + random_.hexToken(8), seats, random_.next());
+    return true;
+  }
   std::array<MatchSeat, 2> seats;
   for (std::size_t i = 0; i < 2; ++i) {
     const auto& player = room.players()[i];
@@ -67,7 +83,9 @@ void RoomService::onSubmitDeck(ConnectionId id, Room& room, RoomPlayer& player, 
     return;
   }
   const auto& catalog = DemoCatalog::instance();
-  const auto validation = validateDeck(submit.deck, catalog, room.edition());
+  // The demo rulesets play with whatever cards are submitted; a duel needs a whole deck.
+  const auto validation = validateDeck(submit.deck, catalog, room.edition(),
+                                       room.rulesetId() == kDuel ? DeckRules::whole : DeckRules::cardsOnly);
   if (!validation.valid) {
     std::string reason = "the deck does not pass validation";
     const auto& issues = validation.result["issues"];
@@ -82,10 +100,11 @@ void RoomService::onSubmitDeck(ConnectionId id, Room& room, RoomPlayer& player, 
   const std::int64_t before = room.roomEventSeq();
   player.deck = submit.deck;
   room.addEvent("deck-submitted", player.id);
+  if (isV2(id)) sendRoomTo(id, room, room.roomEventSeq());
   send(id, requestResultMessage({submit.requestId, {}, {}, {}, room.roomVersion(), room.roomEventSeq(), std::nullopt}));
   const bool started = maybeStartMatch(room);
   publishRoom(room, before);
-  if (started && room.match) {
+  if (started && (room.match || room.duel)) {
     for (const auto& p : room.players()) {
       if (p.connection) sendMatchTo(*p.connection, room, 0);
     }
@@ -114,6 +133,7 @@ void RoomService::onSetReady(ConnectionId id, Room& room, RoomPlayer& player, co
     player.ready = ready.ready;
     room.addEvent("player-ready", player.id, ready.ready);
   }
+  if (isV2(id)) sendRoomTo(id, room, room.roomEventSeq());
   send(id, requestResultMessage({ready.requestId,
                                  {},
                                  {},
@@ -123,7 +143,7 @@ void RoomService::onSetReady(ConnectionId id, Room& room, RoomPlayer& player, co
                                  changed ? std::nullopt : std::optional<bool>(true)}));
   const bool started = maybeStartMatch(room);
   if (changed || started) publishRoom(room, before);
-  if (started && room.match) {
+  if (started && (room.match || room.duel)) {
     for (const auto& p : room.players()) {
       if (p.connection) sendMatchTo(*p.connection, room, 0);
     }
@@ -132,7 +152,7 @@ void RoomService::onSetReady(ConnectionId id, Room& room, RoomPlayer& player, co
 
 void RoomService::onSyncEvents(ConnectionId id, Room& room, const SyncEventsMessage& sync) {
   sendRoomTo(id, room, sync.afterRoomEventSeq.value_or(0));
-  if (room.match) sendMatchTo(id, room, sync.afterEventSeq.value_or(0));
+  if (room.match || room.duel) sendMatchTo(id, room, sync.afterEventSeq.value_or(0));
 }
 
 void RoomService::onChatSend(ConnectionId id, Room& room, RoomPlayer& player, const ChatSendMessage& chat) {
@@ -208,7 +228,8 @@ void RoomService::onCommand(ConnectionId id, Room& room, RoomPlayer& player, con
     sendError(id, outcome.errorCode, outcome.errorMessage, command.requestId);
     return;
   }
-  room.commands.emplace(command.commandId, CommandRecord{player.id, payload, match.version(), match.eventSeq()});
+  room.commands.emplace(command.commandId,
+                        CommandRecord{player.id, payload, match.version(), match.eventSeq(), true, {}});
   // The acknowledgement goes first: a client takes its next action only from the projection after it.
   send(id, requestResultMessage({command.requestId, command.commandId, match.version(), match.eventSeq(), std::nullopt,
                                  std::nullopt, std::nullopt}));

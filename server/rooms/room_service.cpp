@@ -2,6 +2,7 @@
 #include "server/rooms/room_service.h"
 
 #include "server/protocol/error_codes.h"
+#include "server/v2/v2_adapter.h"
 
 namespace lumenfall::server {
 
@@ -39,6 +40,10 @@ RoomPlayer* RoomService::seatedPlayer(const Connection& connection) {
 void RoomService::receive(ConnectionId id, std::string_view frame, Clock::time_point now) {
   const auto it = connections_.find(id);
   if (it == connections_.end()) return;
+  if (it->second.v2) {
+    receiveV2(id, it->second, frame, now);
+    return;
+  }
   const auto read = readClientMessage(frame);
   if (!read.message) {
     sendError(id, read.rejection.code, read.rejection.message, read.rejection.requestId);
@@ -95,7 +100,7 @@ void RoomService::handle(ConnectionId id, Connection& connection, const ClientMe
   } else if (const auto* command = std::get_if<CommandMessage>(&message)) {
     onCommand(id, *room, *player, *command);
   } else if (const auto* duel = std::get_if<DuelCommandMessage>(&message)) {
-    sendError(id, codes::kCommandRejected, "duel matches are not played by the practice service", duel->requestId);
+    onDuelCommand(id, *room, *player, *duel);
   }
 }
 
@@ -104,7 +109,8 @@ void RoomService::onHello(ConnectionId id, Connection& connection, const HelloMe
     sendError(id, codes::kProtocolError, "hello was already received on this connection", std::nullopt);
     return;
   }
-  if (hello.protocolVersion != kProtocolVersion) {
+  connection.v2 = hello.protocolVersion == v2::kProtocolVersion;
+  if (hello.protocolVersion != kProtocolVersion && !connection.v2) {
     // Our version in a welcome lets a client of another version see the mismatch and stop retrying.
     send(id, welcomeMessage(std::nullopt, std::nullopt));
     connection.link->close();
@@ -112,7 +118,7 @@ void RoomService::onHello(ConnectionId id, Connection& connection, const HelloMe
   }
   connection.greeted = true;
   if (!hello.roomId) {
-    send(id, welcomeMessage(std::nullopt, std::nullopt));
+    send(id, welcomeFor(id, std::nullopt, std::nullopt));
     return;
   }
   const auto roomIt = rooms_.find(*hello.roomId);
@@ -149,7 +155,7 @@ void RoomService::onHello(ConnectionId id, Connection& connection, const HelloMe
     player->connected = true;
     room.addEvent("player-reconnected", player->id);
   }
-  send(id, welcomeMessage(SessionGrant{room.id(), player->id, player->resumeToken}, true));
+  send(id, welcomeFor(id, SessionGrant{room.id(), player->id, player->resumeToken}, true));
   // The resumed player gets everything after what it last saw; the others only what is new.
   for (const auto& other : room.players()) {
     if (other.connection && *other.connection != id) {
@@ -157,7 +163,7 @@ void RoomService::onHello(ConnectionId id, Connection& connection, const HelloMe
     }
   }
   sendRoomTo(id, room, hello.afterRoomEventSeq.value_or(0));
-  if (room.match) sendMatchTo(id, room, hello.afterEventSeq.value_or(0));
+  if (room.match || room.duel) sendMatchTo(id, room, hello.afterEventSeq.value_or(0));
 }
 
 std::optional<SessionGrant> RoomService::seat(ConnectionId id, Connection& connection, Room& room,
@@ -194,8 +200,10 @@ void RoomService::onCreateRoom(ConnectionId id, Connection& connection, const Cr
   rooms_.emplace(roomId, std::move(room));
   const auto grant = seat(id, connection, ref, create.playerName);
   ref.addEvent("room-created", grant->playerId);
-  send(id, welcomeMessage(grant, std::nullopt));
+  send(id, welcomeFor(id, grant, std::nullopt));
   sendRoomTo(id, ref, 0);
+  // Protocol v2 completes a room request only after the room it changed.
+  if (connection.v2) send(id, requestResultMessage({create.requestId, {}, {}, {}, ref.roomVersion(), {}, {}}));
 }
 
 void RoomService::onJoinRoom(ConnectionId id, Connection& connection, const JoinRoomMessage& join) {
@@ -215,11 +223,16 @@ void RoomService::onJoinRoom(ConnectionId id, Connection& connection, const Join
     sendError(id, codes::kRoomFull, "the room already has two players", join.requestId);
     return;
   }
+  if (connection.v2 && room.rulesetId() != kDuel) {
+    sendError(id, codes::kProtocolError, "protocol v2 plays lumenfall-duel rooms only", join.requestId);
+    return;
+  }
   const std::int64_t before = room.roomEventSeq();
   const auto grant = seat(id, connection, room, join.playerName);
   room.addEvent("player-joined", grant->playerId);
-  send(id, welcomeMessage(grant, std::nullopt));
+  send(id, welcomeFor(id, grant, std::nullopt));
   publishRoom(room, before, id);
+  if (connection.v2) send(id, requestResultMessage({join.requestId, {}, {}, {}, room.roomVersion(), {}, {}}));
 }
 
 void RoomService::disconnect(ConnectionId id, Clock::time_point now) {

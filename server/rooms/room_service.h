@@ -54,6 +54,7 @@ class RoomService {
     bool greeted = false;
     std::optional<std::string> roomId;
     std::optional<std::string> playerId;
+    bool v2 = false;  // the hello asked for protocol v2
   };
   struct SeatRef {
     std::string roomId;
@@ -70,6 +71,16 @@ class RoomService {
   void onChatSend(ConnectionId id, Room& room, RoomPlayer& player, const ChatSendMessage& chat);
   void onChatSync(ConnectionId id, Room& room, std::int64_t afterChatSeq);
   void onCommand(ConnectionId id, Room& room, RoomPlayer& player, const CommandMessage& command);
+  void onDuelCommand(ConnectionId id, Room& room, RoomPlayer& player, const DuelCommandMessage& command);
+  void sendDuelTo(ConnectionId id, Room& room);
+  bool isV2(ConnectionId id) const;
+  Json welcomeFor(ConnectionId id, const std::optional<SessionGrant>& grant, std::optional<bool> resumed) const;
+  // Protocol v2 frames: `command` is read here, everything else by the room protocol's reader.
+  void receiveV2(ConnectionId id, Connection& connection, std::string_view frame, Clock::time_point now);
+  void onV2Command(ConnectionId id, Connection& connection, const Json& message);
+  void sendV2MatchTo(ConnectionId id, Room& room, std::int64_t afterEventSeq);
+  // After a match changed: every seated player's view, and the room when the match has ended.
+  void publishMatch(Room& room, std::int64_t afterEventSeq);
 
   void send(ConnectionId id, const Json& message);
   void sendError(ConnectionId id, std::string_view code, std::string_view message,

@@ -38,7 +38,7 @@ after(async () => {
   await practice?.stop();
 });
 
-test('a deck built from the catalogue is saved and validated by the service', async () => {
+test('a deck built from the catalogue is saved and checked against the zone rules by the service', async () => {
   const search = page.getByRole('region', { name: '组卡搜索' });
   await search.getByRole('searchbox', { name: '搜索卡名或规则身份' }).fill('余烬飞龙');
   const add = search.getByRole('button', { name: /^添加 余烬飞龙/ }).first();
@@ -53,7 +53,10 @@ test('a deck built from the catalogue is saved and validated by the service', as
 
   await page.getByRole('button', { name: '校验卡组' }).click();
   const verdict = page.getByRole('region', { name: '服务端校验结果' });
-  await assert.doesNotReject(verdict.getByText('服务端校验通过。').waitFor());
+  // Three cards pass the copy limits but are no match deck: the service names each zone that falls short.
+  await assert.doesNotReject(verdict.getByText('主卡组至少需要 39 张（当前 3 张）。').waitFor());
+  await assert.doesNotReject(verdict.getByText('符文需要正好 12 张（当前 0 张）。').waitFor());
+  assert.equal(await verdict.getByText('服务端校验通过。').count(), 0);
   await page.screenshot({ path: path.join(artifacts, 'deck-builder-validated.png'), fullPage: true });
 });
 

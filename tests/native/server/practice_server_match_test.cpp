@@ -240,7 +240,7 @@ TEST_F(PracticeServerMatch, AFoundationMatchStartsWithActionOptionsAndCanBeConce
   EXPECT_EQ(lastOfType(late, "error")["code"], "game_ended");
 }
 
-TEST_F(PracticeServerMatch, ADuelRoomStartsWithoutAProjection) {
+TEST_F(PracticeServerMatch, ADuelRoomStartsWithDuelProjectionsInsteadOfFoundationOnes) {
   Table table = startMatch(server.port(), "lumenfall-duel");
   EXPECT_TRUE(table.projection.empty());
   table.a.ws->send({{"type", "sync-events"}, {"requestId", nextRequestId("sync-events")}});
@@ -248,6 +248,10 @@ TEST_F(PracticeServerMatch, ADuelRoomStartsWithoutAProjection) {
   EXPECT_EQ(lastOfType(synced, "room")["room"]["status"], "playing");
   EXPECT_FALSE(lastOfType(synced, "owner-deck-confirmation")["deck"].is_null());
   EXPECT_TRUE(lastOfType(synced, "projection").is_null());
+  const Json duel = lastOfType(synced, "duel-projection");
+  ASSERT_FALSE(duel.is_null());
+  EXPECT_EQ(duel["projection"]["viewerPlayerId"], table.a.playerId);
+  EXPECT_EQ(duel["projection"]["projectionSchema"], "lumenfall-duel-v3-actions-1");
 }
 
 }  // namespace

@@ -1,0 +1,89 @@
+#pragma once
+// Small positions of the practice duel for rule tests: a match past its mulligans with empty hands,
+// boards and rune areas, to which each case adds only the cards it needs.
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "server/catalog/starter_decks.h"
+#include "server/duel/practice_duel.h"
+
+namespace lumenfall::server::duel {
+
+struct DuelFixture {
+  static std::array<DuelSeatInput, 2> starterSeats() {
+    const auto& catalog = DemoCatalog::instance();
+    const auto decks = starterDecks(catalog);
+    return {DuelSeatInput{"p-ada", "Ada", starterDeckPrintings(decks[0], catalog)},
+            DuelSeatInput{"p-bo", "Bo", starterDeckPrintings(decks[1], catalog)}};
+  }
+
+  // Seat 0's main phase of turn 1, nothing in play, battlefields without powers ("misty-ford").
+  static PracticeDuel playing(std::uint64_t seed = 7) {
+    PracticeDuel duel("m-test", starterSeats(), seed);
+    for (int n = 0; n < 2; ++n) {
+      const std::size_t owner = *duel.mulliganOwner();
+      DuelCommand keep;
+      keep.kind = ActionKind::mulligan;
+      duel.apply(owner, keep);
+    }
+    for (auto& seat : duel.seats_) {
+      seat.hand.clear();
+      seat.runes.clear();
+      seat.gold.clear();
+      seat.pool = Pool{};
+      seat.points = 0;
+      seat.scoredThisTurn.clear();
+    }
+    duel.units_.clear();
+    duel.gears_.clear();
+    duel.turnPlayer_ = 0;
+    duel.priority_ = 0;
+    duel.turnNumber_ = 1;
+    for (std::size_t i = 0; i < 2; ++i) setBattlefield(duel, i, "misty-ford");
+    return duel;
+  }
+
+  static const DemoCard* card(const char* slug) { return DemoCatalog::instance().bySlug(slug); }
+
+  static void setBattlefield(PracticeDuel& duel, std::size_t index, const char* slug) {
+    duel.battlefields_[index].card = card(slug);
+    duel.battlefields_[index].rules = rulesOf(*card(slug));
+    duel.battlefields_[index].controller.reset();
+  }
+
+  static std::string give(PracticeDuel& duel, std::size_t seat, const char* slug) {
+    const std::string uid = duel.newUid("t");
+    duel.seats_[seat].hand.push_back({uid, card(slug)});
+    return uid;
+  }
+
+  static std::string unit(PracticeDuel& duel, std::size_t seat, const char* slug, int location, bool readied = true) {
+    Unit u;
+    u.uid = duel.newUid("u");
+    u.card = card(slug);
+    u.rules = rulesOf(*u.card);
+    u.controller = seat;
+    u.owner = seat;
+    u.location = location;
+    u.readied = readied;
+    duel.units_.push_back(u);
+    return u.uid;
+  }
+
+  static void rune(PracticeDuel& duel, std::size_t seat, const char* slug, bool readied = true) {
+    duel.seats_[seat].runes.push_back(
+        {duel.newUid("r"), card(slug), std::max(0, rulesOf(*card(slug)).domain), readied});
+  }
+
+  static void gold(PracticeDuel& duel, std::size_t seat) { duel.seats_[seat].gold.push_back({duel.newUid("g"), true}); }
+
+  static void control(PracticeDuel& duel, int location, std::optional<std::size_t> seat) {
+    duel.battlefields_[static_cast<std::size_t>(location - kBattlefieldOffset)].controller = seat;
+  }
+
+  static void points(PracticeDuel& duel, std::size_t seat, int points) { duel.seats_[seat].points = points; }
+};
+
+}  // namespace lumenfall::server::duel
