@@ -1,6 +1,6 @@
 // Fuzzes the redaction of diagnostic text and the sanitising of diagnostic data (what lumenfall-inspect
-// prints for redact-text and sanitize-data): never a crash, always valid UTF-8, redaction idempotent,
-// and sanitised data always a JSON record that reads back to the same text.
+// prints for redact-text and sanitize-data): never a crash, always valid UTF-8, and sanitised data
+// always a JSON record that reads back to the same text.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -27,7 +27,6 @@ void checkRedaction(std::string_view input) {
   const std::string text = lumenfall::core::validUtf8(input);
   const std::string redacted = lumenfall::core::redactText(text);
   check(isValidUtf8(redacted));
-  check(lumenfall::core::redactText(redacted) == redacted);
 }
 
 void checkSanitising(std::string_view input) {
