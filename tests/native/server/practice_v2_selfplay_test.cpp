@@ -146,8 +146,13 @@ std::optional<Json> randomCommand(const Json& p, const std::string& me, std::mt1
                                    : Json{{"zone", "battlefield"}, {"locationId", to["battlefieldId"]}};
     choices.push_back(std::move(c));
   }
-  if (options.value("canPass", false)) choices.push_back(Json(command).update({{"type", "pass"}}));
-  if (options["canEndTurn"] == true) choices.push_back(Json(command).update({{"type", "end-turn"}}));
+  for (const char* type : {"pass", "end-turn"}) {
+    const bool offered = std::string(type) == "pass" ? options.value("canPass", false) : options["canEndTurn"] == true;
+    if (!offered) continue;
+    Json c = command;
+    c["type"] = type;
+    choices.push_back(std::move(c));
+  }
   if (choices.empty()) return std::nullopt;
   return choices[random() % choices.size()];
 }
