@@ -104,7 +104,8 @@ std::optional<Json> randomCommand(const Json& p, const std::string& me, std::mt1
     // Every target of the other side gets 1, the rest goes to the first.
     std::vector<std::string> targets;
     for (const auto& object : p["objects"]) {
-      if (object.contains("location") && object["location"].value("battlefieldId", "") == combat["battlefieldId"] &&
+      // Units are the objects with might; gear at the battlefield takes no damage.
+      if (object.contains("might") && object["location"].value("battlefieldId", "") == combat["battlefieldId"] &&
           object["controllerPlayerId"] != me) {
         targets.push_back(object["objectId"]);
       }
