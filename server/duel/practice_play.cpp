@@ -13,13 +13,13 @@ struct Sources {
   std::int64_t gold = 0;
 };
 
-// Whether the pool plus what the runes and tokens can still give covers the cost. Exhausted runes of the
-// domain and gold pay power first, so that readied runes stay free for energy.
+// Whether the pool plus what the runes and tokens can still give covers the cost. A readied rune of the
+// domain gives both: exhausted for energy first, then recycled for power.
 bool coverable(const Pool& pool, const Sources& sources, std::int64_t energy, std::int64_t power, int domain) {
   const std::int64_t energyMissing = std::max<std::int64_t>(0, energy - pool.energy);
   const std::int64_t powerMissing = std::max<std::int64_t>(0, power - pool.power[domain] - pool.power[kAnyPower]);
-  const std::int64_t fromReadied = std::max<std::int64_t>(0, powerMissing - sources.spentInDomain - sources.gold);
-  return fromReadied <= sources.readiedInDomain && energyMissing <= sources.readied - fromReadied;
+  return energyMissing <= sources.readied &&
+         powerMissing <= sources.spentInDomain + sources.readiedInDomain + sources.gold;
 }
 
 Sources sourcesOf(const Seat& seat, int domain) {

@@ -79,6 +79,11 @@ TEST(PracticeRules, CardsArePlayableExactlyWhenTheirCostCanBePaidAndPaymentNever
         {"ember-rune", true}},
        0,
        true},
+      {"one Ember rune gives energy and then power",
+       "ember-drake",
+       {{"stone-rune", true}, {"stone-rune", true}, {"stone-rune", true}, {"stone-rune", true}, {"ember-rune", true}},
+       0,
+       true},
       {"no Ember source for the power",
        "ember-drake",
        {{"stone-rune", true}, {"stone-rune", true}, {"stone-rune", true}, {"stone-rune", true}, {"stone-rune", true}},
@@ -106,7 +111,8 @@ TEST(PracticeRules, CardsArePlayableExactlyWhenTheirCostCanBePaidAndPaymentNever
     const std::string uid = DuelFixture::give(duel, 0, c.slug);
     for (const auto& [slug, readied] : c.runes) DuelFixture::rune(duel, 0, slug, readied);
     for (int i = 0; i < c.gold; ++i) DuelFixture::gold(duel, 0);
-    const Offer* offer = findOffer(duel.offersFor(0), ActionKind::playCard, uid);
+    const auto offers = duel.offersFor(0);
+    const Offer* offer = findOffer(offers, ActionKind::playCard, uid);
     ASSERT_NE(offer, nullptr) << c.why;
     EXPECT_EQ(offer->enabled, c.playable) << c.why;
     if (!c.playable) {
@@ -124,20 +130,31 @@ TEST(PracticeRules, CardsArePlayableExactlyWhenTheirCostCanBePaidAndPaymentNever
   }
 }
 
-TEST(PracticeRules, TheEmberRuneIsNotOfferedForEnergyWhenItIsTheOnlyPowerSource) {
+TEST(PracticeRules, APaymentStepThatWouldLeaveTheCostUnpayableIsOfferedDisabled) {
   PracticeDuel duel = DuelFixture::playing();
-  const std::string uid = DuelFixture::give(duel, 0, "ember-drake");
+  const std::string uid = DuelFixture::give(duel, 0, "ember-drake");  // 5 energy and 1 Ember power
   for (int i = 0; i < 5; ++i) DuelFixture::rune(duel, 0, "stone-rune");
   DuelFixture::rune(duel, 0, "ember-rune");
-  const std::string ember = duel.seat(0).runes.back().uid;
+  const std::string stone = duel.seat(0).runes.front().uid;
+  const std::string otherStone = duel.seat(0).runes[1].uid;
   ASSERT_TRUE(duel.apply(0, play(duel, uid)).ok);
+  ASSERT_TRUE(findOffer(duel.offersFor(0), ActionKind::runePower, stone)->enabled);
+  DuelCommand recycle;
+  recycle.kind = ActionKind::runePower;
+  recycle.uid = stone;
+  ASSERT_TRUE(duel.apply(0, recycle).ok);
+  // Five runes are left for five energy: recycling another Stone rune would leave four.
   const auto offers = duel.offersFor(0);
-  const Offer* energy = findOffer(offers, ActionKind::runeEnergy, ember);
-  ASSERT_NE(energy, nullptr);
-  EXPECT_FALSE(energy->enabled);
-  EXPECT_EQ(energy->reason, "这样支付后将无法付清费用");
-  EXPECT_TRUE(findOffer(offers, ActionKind::runePower, ember)->enabled);
+  const Offer* again = findOffer(offers, ActionKind::runePower, otherStone);
+  ASSERT_NE(again, nullptr);
+  EXPECT_FALSE(again->enabled);
+  EXPECT_EQ(again->reason, "这样支付后将无法付清费用");
+  EXPECT_TRUE(findOffer(offers, ActionKind::runeEnergy, otherStone)->enabled);
   EXPECT_FALSE(findOffer(offers, ActionKind::payPending)->enabled);
+  recycle.uid = otherStone;
+  EXPECT_FALSE(duel.apply(0, recycle).ok);
+  EXPECT_TRUE(payByFirstEnabledStep(duel, 0));
+  EXPECT_EQ(duel.units().size(), 1u);
 }
 
 TEST(PracticeRules, MovingToABattlefieldConquersOrOpensAShowdown) {

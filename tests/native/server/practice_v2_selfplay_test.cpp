@@ -104,7 +104,8 @@ std::optional<Json> randomCommand(const Json& p, const std::string& me, std::mt1
     // Every target of the other side gets 1, the rest goes to the first.
     std::vector<std::string> targets;
     for (const auto& object : p["objects"]) {
-      if (object.contains("location") && object["location"].value("battlefieldId", "") == combat["battlefieldId"] &&
+      // Units are the objects with might; gear at the battlefield takes no damage.
+      if (object.contains("might") && object["location"].value("battlefieldId", "") == combat["battlefieldId"] &&
           object["controllerPlayerId"] != me) {
         targets.push_back(object["objectId"]);
       }
@@ -146,8 +147,13 @@ std::optional<Json> randomCommand(const Json& p, const std::string& me, std::mt1
                                    : Json{{"zone", "battlefield"}, {"locationId", to["battlefieldId"]}};
     choices.push_back(std::move(c));
   }
-  if (options.value("canPass", false)) choices.push_back(Json(command).update({{"type", "pass"}}));
-  if (options["canEndTurn"] == true) choices.push_back(Json(command).update({{"type", "end-turn"}}));
+  for (const char* type : {"pass", "end-turn"}) {
+    const bool offered = std::string(type) == "pass" ? options.value("canPass", false) : options["canEndTurn"] == true;
+    if (!offered) continue;
+    Json c = command;
+    c["type"] = type;
+    choices.push_back(std::move(c));
+  }
   if (choices.empty()) return std::nullopt;
   return choices[random() % choices.size()];
 }
