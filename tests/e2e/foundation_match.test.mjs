@@ -99,6 +99,8 @@ async function move(player) {
   const play = labels.find((label) => label.startsWith('打出 '));
   if (play) {
     await actions(player).getByRole('button', { name: play, exact: true }).first().click();
+    // The picker of a targeted play is drawn by the render that follows the click.
+    await settled(player);
     const targets = actions(player).getByRole('group', { name: '可选目标' });
     if ((await targets.count()) > 0) {
       assert.ok(await actions(player).getByRole('button', { name: '提交' }).isDisabled(), 'a target is needed first');

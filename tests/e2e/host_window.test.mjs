@@ -213,7 +213,7 @@ test('the hashed early script ran and any other inline script is refused', async
     return {
       directive,
       injectedRan: window.__injectedInlineRan === true,
-      earlyErrors: Array.isArray(window.__lumenfallEarlyErrors),
+      earlyErrors: typeof window.lumenfallDiagnostics?.attach === 'function',
     };`);
   assert.deepEqual(outcome, { directive: 'script-src-elem', injectedRan: false, earlyErrors: true });
 });
