@@ -134,7 +134,7 @@ TEST_F(CatalogMatchLoaderFixture, ALoadFinishingAfterTheStampChangedIsIgnored) {
 }
 
 TEST_F(CatalogMatchLoaderFixture, TimeOutWinsOverALateAnswerAndRetryLoadsAgain) {
-  loader.setInputs({"ws://h/ws", kStamp, nullptr, 2000});
+  loader.setInputs({"ws://h/ws", kStamp, nullptr, "", 2000});
   timers.advance(1999);
   EXPECT_EQ(loader.state().status, CatalogLoadStatus::Loading);
   timers.advance(1);

@@ -136,7 +136,11 @@ TEST_F(PracticeServerHttp, DeckValidationAppliesZoneRulesAndCopyLimits) {
   EXPECT_EQ(banned["printingIssues"][0]["status"], "banned");
   const Json preview = {{"mainDeck", {entry("kvp-001", 1)}}};
   EXPECT_EQ(validate(server.port(), preview)["printingIssues"][0]["status"], "previewNotReleased");
-  EXPECT_EQ(validate(server.port(), preview, "?regionCode=CN&eventDate=2026-10-01")["valid"], true);
+  // With an event date after its release the preview printing is legal; the one-card deck still falls
+  // short of the zone sizes, which is all that is left to say about it.
+  const Json released = validate(server.port(), preview, "?regionCode=CN&eventDate=2026-10-01");
+  EXPECT_TRUE(released["printingIssues"].empty()) << released.dump();
+  for (const auto& issue : released["issues"]) EXPECT_NE(issue["code"], "previewNotReleased") << released.dump();
 }
 
 TEST_F(PracticeServerHttp, CardArtIsServedAsPng) {
