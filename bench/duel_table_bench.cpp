@@ -1,5 +1,5 @@
 // A new projection reaching the duel table with a full board: both hands, 12 units, an active chain
-// and gears. Measures building the table's view tree and serialising it for the browser, the part of a
+// and gears. Measures building the table's view tree and serialising it for the browser, the share of a
 // render the client does before the page patches its DOM. Prints
 // "duel table render: X.XXX ms (frame 16.7 ms)" (goal: well below one frame).
 #include <benchmark/benchmark.h>
