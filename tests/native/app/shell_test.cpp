@@ -72,8 +72,8 @@ TEST(ShellTest, EveryEntryOpensItsPageWithTitleAndFrame) {
     const auto& info = pageInfo(entry.target);
     EXPECT_NE(findByRole(page, "main", info.title), nullptr) << info.title;
     // The frame's one top-level heading names the page; a page may repeat its title in its own header.
-    const auto titles =
-        ui::findAll(page, [&](const ui::Node& node) { return node.tag == "h1" && ui::textContent(node) == info.title; });
+    const auto titles = ui::findAll(
+        page, [&](const ui::Node& node) { return node.tag == "h1" && ui::textContent(node) == info.title; });
     EXPECT_EQ(titles.size(), 1u) << info.title;
     EXPECT_NE(findByRole(page, "status", "未连接"), nullptr);
     EXPECT_NE(findByRole(page, "button", "退出"), nullptr);
