@@ -60,12 +60,18 @@ void syncConnectionForm(ConnectionFormState& form, const ConnectionPanelInputs& 
 
 Node connectionPanel(const ConnectionPanelInputs& in, ConnectionFormState& form, std::function<void()> changed) {
   const bool busy = in.status == room::SessionStatus::Connecting || in.status == room::SessionStatus::Reconnecting;
-  const bool ready = in.status == room::SessionStatus::Connected && in.handshakeReady && !in.roomId;
+  const bool connected = in.status == room::SessionStatus::Connected && in.handshakeReady;
+  const bool ready = connected && !in.roomId;
   const bool inRoom = in.roomId.has_value();
   const std::string nickname = in.nickname;
+  // Reconnection never gives up, so a "连接" held disabled while it runs would trap a player who typed a
+  // wrong address: only the first attempt at the address as typed holds it. While reconnecting, or once
+  // the field was edited, connecting starts over at the field's address.
+  const bool connectHeld = in.status == room::SessionStatus::Connecting && !form.addressEdited;
 
+  // Open until the connection is up, so that a new player sees where to connect.
   Node server = el(
-      "details", {cls("server-settings")},
+      "details", {cls("server-settings"), when(!connected, attr("open", ""))},
       {el("summary", {}, {text("服务器设置")}),
        el("form", {onSubmit([&form, connect = in.connect, changed](const Event&) {
             form.addressEdited = false;
@@ -79,7 +85,7 @@ Node connectionPanel(const ConnectionPanelInputs& in, ConnectionFormState& form,
                           form.addressEdited = true;
                           changed();
                         })}),
-           el("button", {attr("type", "submit"), disabled(busy)}, {text("连接")})})});
+           el("button", {attr("type", "submit"), disabled(connectHeld)}, {text("连接")})})});
 
   Node nick =
       el("div", {cls("nickname-field")},
@@ -143,6 +149,8 @@ Node connectionPanel(const ConnectionPanelInputs& in, ConnectionFormState& form,
                                el("span", {}, {text(inRoom ? "房间 " + *in.roomId : "未进入房间")})};
   if (in.status == room::SessionStatus::Connected && !inRoom) {
     statusLine.push_back(el("span", {cls("hint")}, {text(" 连接后请创建或加入房间")}));
+  } else if (!inRoom && !connected) {
+    statusLine.push_back(el("span", {cls("hint")}, {text(" 请先在“服务器设置”中连接服务")}));
   }
 
   std::vector<Node> children{

@@ -33,7 +33,9 @@ void RoomSessionClient::foldEvents(const EventsMessage& message, std::uint64_t g
   if (state_.activeNamespace == CommandNamespace::Duel) return;
   if (state_.latestEventSeq && message.nextEventSeq < *state_.latestEventSeq) return;
   state_.latestEventSeq = std::max(state_.latestEventSeq.value_or(message.afterEventSeq), message.nextEventSeq);
-  if (handlers_.onEvents) handlers_.onEvents(message.events);
+  // An empty list tells the owner to forget every event; an answer with nothing new (the usual reply to
+  // "同步房间事件") must not wipe the match log the player is reading.
+  if (handlers_.onEvents && !message.events.empty()) handlers_.onEvents(message.events);
 }
 
 void RoomSessionClient::foldDuelProjection(const DuelProjectionMessage& message, std::uint64_t generation) {

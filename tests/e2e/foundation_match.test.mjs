@@ -37,7 +37,7 @@ async function openPlayer(name) {
   await page.getByRole('button', { name: '返回首页' }).click();
   await page.getByRole('button', { name: '房间连接' }).click();
   await page.getByRole('button', { name: '切换回旧房间界面' }).click();
-  await page.getByText('服务器设置').click();
+  // The server settings stay open until the connection is up: the address field is right there.
   await page.getByRole('textbox', { name: '服务地址' }).fill(practice.base.replace('http:', 'ws:'));
   await page.getByRole('button', { name: '连接' }).click();
   await page.getByRole('textbox', { name: '昵称' }).fill(name);

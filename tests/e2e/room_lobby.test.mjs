@@ -46,7 +46,7 @@ async function openPlayer(name) {
   // A fresh client starts on the protocol v2 interface; the room-protocol one is a press away.
   const toggle = page.getByRole('button', { name: '切换回旧房间界面' });
   await toggle.click();
-  await page.getByText('服务器设置').click();
+  // The server settings stay open until the connection is up: the address field is right there.
   await page.getByRole('textbox', { name: '服务地址' }).fill(practice.base.replace('http:', 'ws:'));
   await page.getByRole('button', { name: '连接' }).click();
   await page.getByRole('textbox', { name: '昵称' }).fill(name);

@@ -162,6 +162,43 @@ TEST(LobbyViews, TheAddressFieldKeepsTypedTextUntilConnect) {
   EXPECT_EQ(*ui::findByRole(screen.render(), "textbox", "服务地址")->value, "ws://typed.example/ws");
 }
 
+// A wrong address must never trap the player: reconnection never gives up, so "连接" stays usable
+// except during the first attempt at the address as typed, and the server settings stay open until
+// the connection is up.
+TEST(LobbyViews, ConnectIsAlwaysReachableUntilTheConnectionIsUp) {
+  struct Case {
+    room::SessionStatus status;
+    bool handshakeReady;
+    bool edited;
+    bool connectDisabled;
+    bool settingsOpen;
+  };
+  using S = room::SessionStatus;
+  for (const Case& c : {Case{S::Idle, false, false, false, true}, Case{S::Connecting, false, false, true, true},
+                        Case{S::Connecting, false, true, false, true}, Case{S::Reconnecting, false, false, false, true},
+                        Case{S::Disconnected, false, false, false, true}, Case{S::Connected, false, false, false, true},
+                        Case{S::Connected, true, false, false, false}}) {
+    ConnectionScreen screen;
+    screen.in.status = c.status;
+    screen.in.handshakeReady = c.handshakeReady;
+    screen.render();
+    if (c.edited) ui::fire(*ui::findByRole(screen.tree, "textbox", "服务地址"), typed("ws://127.0.0.1:9999"));
+    const ui::Node& panel = screen.render();
+    SCOPED_TRACE(static_cast<int>(c.status) * 10 + c.handshakeReady + 2 * c.edited);
+    EXPECT_EQ(ui::isDisabled(*ui::findByRole(panel, "button", "连接")), c.connectDisabled);
+    const auto details = ui::findAll(panel, [](const ui::Node& n) { return n.tag == "details"; });
+    ASSERT_EQ(details.size(), 1u);
+    EXPECT_EQ(details[0]->attr("open") != nullptr, c.settingsOpen);
+    EXPECT_EQ(ui::containsText(panel, "请先在“服务器设置”中连接服务"), !c.handshakeReady && c.status != S::Connected);
+  }
+
+  ConnectionScreen stuck;
+  stuck.in.status = S::Reconnecting;
+  ui::fire(*ui::findByRole(stuck.render(), "textbox", "服务地址"), typed("127.0.0.1:8787"));
+  ui::submit(*ui::findAllByRole(stuck.render(), "form").front());
+  EXPECT_EQ(stuck.connects, std::vector<std::string>{"127.0.0.1:8787"});
+}
+
 TEST(LobbyViews, CreateAndJoinNeedAReadyConnectionAndARoomId) {
   ConnectionScreen screen;
   screen.in.status = room::SessionStatus::Connected;

@@ -74,7 +74,9 @@ TEST_F(RoomSessionHolderTest, ProjectionOnlyMovesForwardAndEventsMergeBySeq) {
   EXPECT_EQ(holder->events().front().seq, 4);
   EXPECT_EQ(holder->events().back().seq, 6);
   deliver(events(6, {}));
-  EXPECT_TRUE(holder->events().empty()) << "an empty list clears";
+  EXPECT_EQ(holder->events().size(), 3u) << "an answer with nothing new keeps the log";
+  deliver(events(6, {7}));
+  EXPECT_EQ(holder->events().back().seq, 7);
 }
 
 TEST_F(RoomSessionHolderTest, ReceiptClearsTheLastRoomRequestFailure) {
