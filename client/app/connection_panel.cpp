@@ -109,7 +109,7 @@ Node connectionPanel(const ConnectionPanelInputs& in, ConnectionFormState& form,
                         el("strong", {}, {text(std::string(mode.label))}),
                         el("span", {cls("hint")}, {text(std::string(mode.description))})}));
   }
-  std::vector<Node> create{el("h3", {}, {text("创建新房间")}),
+  std::vector<Node> create{el("h2", {}, {text("创建新房间")}),
                            el("fieldset", {cls("rule-modes")},
                               {el("legend", {}, {text("对局规则")}),
                                el("div", {role("radiogroup"), ariaLabel("规则模式")}, std::move(cards))})};
@@ -131,7 +131,7 @@ Node connectionPanel(const ConnectionPanelInputs& in, ConnectionFormState& form,
 
   const bool canJoin = ready && !core::trimWhiteSpace(form.roomIdField).empty();
   Node join = el("section", {cls("join-room"), ariaLabel("房间加入")},
-                 {el("h3", {}, {text("加入已有房间")}),
+                 {el("h2", {}, {text("加入已有房间")}),
                   el("form", {onSubmit([joinRoom = in.joinRoom, nickname, &form, canJoin](const Event&) {
                        if (canJoin) joinRoom(nickname, trimmed(form.roomIdField));
                      })},

@@ -168,7 +168,7 @@ Node zones(const ZoneContext& zc) {
     sections.push_back(el("section",
                           {cls(player.id == view.viewer ? "foundation-player self" : "foundation-player"),
                            key(player.id), ariaLabel(player.name + " 区域")},
-                          {el("h3", {}, {text(player.name)}), el("div", {cls("zone-grid")}, std::move(boxes))}));
+                          {el("h2", {}, {text(player.name)}), el("div", {cls("zone-grid")}, std::move(boxes))}));
   }
   return el("section", {cls("foundation-zones"), ariaLabel("双方区域")}, std::move(sections));
 }
@@ -176,7 +176,7 @@ Node zones(const ZoneContext& zc) {
 Node targetPicker(const FoundationMatchInputs& in, const ActionItem& item,
                   const std::vector<room::TargetChoice>& choices) {
   const PlayableView& view = *in.view;
-  std::vector<Node> children{el("h4", {}, {text("选择目标")})};
+  std::vector<Node> children{el("h3", {}, {text("选择目标")})};
   if (choices.empty()) {
     children.push_back(el("p", {cls("placeholder")}, {text(std::string(kWaitingForTargets))}));
   } else {
@@ -199,7 +199,7 @@ Node targetPicker(const FoundationMatchInputs& in, const ActionItem& item,
 Node actions(const FoundationMatchInputs& in, const std::vector<ActionItem>& items,
              const std::vector<room::TargetChoice>& choices) {
   const PlayableView& view = *in.view;
-  std::vector<Node> children{el("h3", {}, {text("当前动作")})};
+  std::vector<Node> children{el("h2", {}, {text("当前动作")})};
   if (items.empty()) {
     children.push_back(el("p", {cls("placeholder")}, {text(std::string(kNoActions))}));
   } else {

@@ -85,11 +85,11 @@ Node roomLobby(const RoomLobbyInputs& in, Node deckPanel, Node chat) {
     rows.push_back(el("li", {key(player.id), cls("player-row")}, std::move(cells)));
   }
   Node players = el("section", {cls("player-list"), attr("aria-labelledby", "lobby-players-title")},
-                    {el("h3", {id("lobby-players-title")}, {text("玩家列表")}), el("ul", {}, std::move(rows))});
+                    {el("h2", {id("lobby-players-title")}, {text("玩家列表")}), el("ul", {}, std::move(rows))});
 
   const auto& gate = in.gate;
   std::vector<Node> readiness{
-      el("h3", {id("lobby-ready-title")}, {text("准备与提交")}),
+      el("h2", {id("lobby-ready-title")}, {text("准备与提交")}),
       el("div", {cls("ready-buttons")},
          {button("提交当前卡组", in.submitDeck, gate.canSubmitDeck,
                  gate.canSubmitDeck ? std::optional<std::string>("把当前卡组提交给房间") : std::nullopt, "secondary"),
@@ -105,7 +105,7 @@ Node roomLobby(const RoomLobbyInputs& in, Node deckPanel, Node chat) {
   Node ready = el("section", {cls("ready-panel"), attr("aria-labelledby", "lobby-ready-title")}, std::move(readiness));
 
   Node deckColumn = el("section", {cls("lobby-deck-column"), attr("aria-labelledby", "lobby-deck-title")},
-                       {el("h3", {id("lobby-deck-title")}, {text("卡组选择")}), std::move(deckPanel)});
+                       {el("h2", {id("lobby-deck-title")}, {text("卡组选择")}), std::move(deckPanel)});
   Node mainColumn = el("div", {cls("lobby-main-column")}, {std::move(players), std::move(ready)});
   // The chat panel is itself the region "房间聊天".
   Node chatColumn = el("div", {cls("lobby-chat-column")}, {std::move(chat)});

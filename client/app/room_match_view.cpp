@@ -121,7 +121,7 @@ Node playerBoard(const RoomMatchInputs& in, bool viewerSide) {
   std::vector<Node> children;
   children.push_back(
       el("div", {cls("board-head")},
-         {el("h3", {}, {text(player ? player->name : "等待玩家")}), el("span", {cls("board-side")}, {text(head)})}));
+         {el("h2", {}, {text(player ? player->name : "等待玩家")}), el("span", {cls("board-side")}, {text(head)})}));
 
   std::vector<Node> stats;
   std::size_t runes = 0;
@@ -144,7 +144,7 @@ Node playerBoard(const RoomMatchInputs& in, bool viewerSide) {
   children.push_back(el("div", {cls("zone-grid"), role("group"), ariaLabel(side + " zones")}, std::move(boxes)));
 
   std::vector<Node> hand;
-  hand.push_back(el("h4", {}, {text(viewerSide ? "我的手牌" : "对手手牌不可见")}));
+  hand.push_back(el("h3", {}, {text(viewerSide ? "我的手牌" : "对手手牌不可见")}));
   if (viewerSide) {
     std::vector<room::ZoneObject> cards;
     if (player && in.projection) cards = room::playerObjects(*in.projection, *player, "hand");
@@ -196,7 +196,7 @@ Node statusPanel(const RoomMatchInputs& in) {
     }
   }
   return el("section", {cls("status-panel"), ariaLabel("规则状态与结算链")},
-            {el("div", {cls("status-band")}, std::move(band)), el("h4", {}, {text("最近结算")}),
+            {el("div", {cls("status-band")}, std::move(band)), el("h3", {}, {text("最近结算")}),
              el("ul", {cls("recent-results")}, std::move(recent))});
 }
 
@@ -232,7 +232,7 @@ Node actionBar(const RoomMatchInputs& in) {
 }
 
 Node promptPanel(const RoomMatchInputs& in) {
-  std::vector<Node> children{el("h3", {}, {text("当前 Prompt")})};
+  std::vector<Node> children{el("h2", {}, {text("当前 Prompt")})};
   const auto* p = in.projection;
   if (!p || !p->prompt || p->prompt->playerId != in.viewerId) {
     children.push_back(el("p", {cls("placeholder")}, {text("没有等待你决策的 Prompt")}));
@@ -256,7 +256,7 @@ Node promptPanel(const RoomMatchInputs& in) {
         {text(label)}));
   }
   children.push_back(el("div", {cls("prompt-card")},
-                        {el("h4", {}, {text(heading)}), el("span", {cls("tag")}, {text("等待选择")}),
+                        {el("h3", {}, {text(heading)}), el("span", {cls("tag")}, {text("等待选择")}),
                          el("p", {}, {text(prompt.optional ? "可选触发效果" : "必须处理的效果")}),
                          el("div", {cls("prompt-options")}, std::move(options))}));
   return el("section", {cls("prompt-panel"), ariaLabel("当前 Prompt")}, std::move(children));
@@ -276,7 +276,7 @@ Node eventLog(const RoomMatchInputs& in) {
         el("li", {key(std::to_string(event.seq)), cls(automatic ? "auto-resolved" : "")}, std::move(parts)));
   }
   return el("section", {cls("event-log"), ariaLabel("事件日志")},
-            {el("h3", {}, {text("事件日志")}), el("ol", {}, std::move(entries))});
+            {el("h2", {}, {text("事件日志")}), el("ol", {}, std::move(entries))});
 }
 
 }  // namespace lumenfall::app

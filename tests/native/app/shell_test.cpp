@@ -82,6 +82,33 @@ TEST(ShellTest, EveryEntryOpensItsPageWithTitleAndFrame) {
   }
 }
 
+// Heading levels in document order; a screen reader user navigating by heading is lost when a page
+// jumps from h1 straight to h3.
+void collectHeadings(const ui::Node& node, std::vector<std::pair<int, std::string>>& headings) {
+  if (node.tag.size() == 2 && node.tag[0] == 'h' && node.tag[1] >= '1' && node.tag[1] <= '6') {
+    headings.emplace_back(node.tag[1] - '0', ui::textContent(node));
+  }
+  for (const ui::Node& child : node.children) collectHeadings(child, headings);
+}
+
+TEST(ShellTest, HeadingLevelsNeverSkipOnAnyPageOfEitherInterface) {
+  for (const bool roomProtocol : {false, true}) {
+    AppFixture app;
+    if (roomProtocol) app.controller().toggleMatchInterface();
+    for (const PageId page : {PageId::Home, PageId::Room, PageId::DeckBuilder, PageId::GameTable, PageId::Replays,
+                              PageId::Settings, PageId::Profile, PageId::IssueReport}) {
+      app.controller().navigate(page);
+      std::vector<std::pair<int, std::string>> headings;
+      collectHeadings(app.view(), headings);
+      int previous = 0;
+      for (const auto& [level, heading] : headings) {
+        EXPECT_LE(level, previous + 1) << pageInfo(page).key << (roomProtocol ? " (room protocol): " : ": ") << heading;
+        previous = level;
+      }
+    }
+  }
+}
+
 TEST(ShellTest, BackToMatchShowsOnlyInMatchAndNeverOnHomeOrTable) {
   struct Case {
     PageId page;
