@@ -14,7 +14,10 @@ std::optional<Node> exitAlert(const ApplicationController& controller) {
 
 // The content area carries the display settings for the styles to follow.
 std::vector<Prop> pageContentProps(const ApplicationController& controller, const PageInfo& page) {
-  std::vector<Prop> props{ariaLabel(std::string(page.title)), cls("page-content")};
+  // Keyed by page, so every page opens as a new element that takes the focus: after a navigation (the
+  // match opening by itself included) a screen reader starts at the new content, not the page body.
+  std::vector<Prop> props{ariaLabel(std::string(page.title)), cls("page-content"), key(std::string(page.key)),
+                          attr("tabindex", "-1"), attr("data-autofocus", "")};
   for (auto& prop : displayStateProps(controller.displaySettings())) props.push_back(std::move(prop));
   return props;
 }

@@ -18,12 +18,13 @@ Node tag(std::string label, bool on) {
 }
 
 Node button(std::string label, std::function<void()> action, bool enabled, std::optional<std::string> hover,
-            std::string classes) {
+            std::string classes, bool takesFocus = false) {
   std::vector<Prop> props{attr("type", "button"), cls(std::move(classes)), disabled(!enabled),
                           onClick([action = std::move(action), enabled](const Event&) {
                             if (enabled && action) action();
                           })};
   if (hover) props.push_back(title(*hover));
+  if (takesFocus) props.push_back(attr("data-autofocus", ""));
   return el("button", std::move(props), {text(std::move(label))});
 }
 
@@ -66,12 +67,15 @@ std::string shortenedPlayerId(std::string_view playerId) {
 Node roomLobby(const RoomLobbyInputs& in, Node deckPanel, Node chat) {
   const room::RoomRecord& room = *in.room;
   const bool matchOpen = room.status == "playing" || room.status == "ended";
-  Node header = el("section", {cls("room-header"), ariaLabel("房间信息")},
-                   {fact("房间号", room.roomId), fact("规则", rulesetDisplayName(room.rulesetId)),
-                    fact("状态", std::string(roomStatusName(room.status))),
-                    button("同步房间事件", in.syncEvents, true, std::nullopt, "secondary"),
-                    button("进入对局", in.enterMatch, matchOpen,
-                           std::string(matchOpen ? "进入对局" : "对局开始后可进入"), "primary")});
+  // Entering a room (created or joined) moves the focus to the room's facts, so that a screen reader
+  // announces where the player now is instead of falling back to the page body.
+  Node header =
+      el("section", {cls("room-header"), ariaLabel("房间信息"), attr("tabindex", "-1"), attr("data-autofocus", "")},
+         {fact("房间号", room.roomId), fact("规则", rulesetDisplayName(room.rulesetId)),
+          fact("状态", std::string(roomStatusName(room.status))),
+          button("同步房间事件", in.syncEvents, true, std::nullopt, "secondary"),
+          button("进入对局", in.enterMatch, matchOpen, std::string(matchOpen ? "进入对局" : "对局开始后可进入"),
+                 "primary")});
 
   std::vector<Node> rows;
   for (const auto& player : room.players) {
@@ -88,6 +92,11 @@ Node roomLobby(const RoomLobbyInputs& in, Node deckPanel, Node chat) {
                     {el("h2", {id("lobby-players-title")}, {text("玩家列表")}), el("ul", {}, std::move(rows))});
 
   const auto& gate = in.gate;
+  // Once the viewer's deck is in, getting ready is the next step: the focus goes there.
+  bool readyIsNext = false;
+  for (const auto& player : room.players) {
+    if (in.viewerId && player.id == *in.viewerId) readyIsNext = player.deckSubmitted && !player.ready;
+  }
   std::vector<Node> readiness{
       el("h2", {id("lobby-ready-title")}, {text("准备与提交")}),
       el("div", {cls("ready-buttons")},
@@ -95,7 +104,7 @@ Node roomLobby(const RoomLobbyInputs& in, Node deckPanel, Node chat) {
                  gate.canSubmitDeck ? std::optional<std::string>("把当前卡组提交给房间") : std::nullopt, "secondary"),
           button(std::string(gate.readyLabel), in.toggleReady, gate.canToggleReady,
                  gate.canToggleReady ? std::optional<std::string>(std::string(gate.readyLabel)) : std::nullopt,
-                 "primary")})};
+                 "primary", readyIsNext && gate.canToggleReady)})};
   if (gate.submitBlockedReason) {
     readiness.push_back(el("p", {cls("hint")}, {text("无法提交卡组：" + std::string(*gate.submitBlockedReason))}));
   }

@@ -56,6 +56,30 @@ TEST(LobbyViews, EnterMatchFollowsTheRoomStatus) {
   EXPECT_TRUE(ui::containsText(lobby, "无法提交卡组：连接服务器并进入房间后即可提交卡组。"));
 }
 
+// The focus follows the player's next step: into the room once it is entered, then to "准备开局" once
+// the deck is in (the browser glue focuses an element when it gains the mark).
+TEST(LobbyViews, TheFocusMarkFollowsTheNextStep) {
+  room::RoomRecord record;
+  record.roomId = "room-1";
+  record.status = "waiting";
+  RoomLobbyInputs in;
+  in.room = &record;
+  in.viewerId = "p1";
+  in.gate.canToggleReady = true;
+  in.gate.readyLabel = "准备开局";
+  const auto readyMarked = [&](bool submitted, bool ready) {
+    record.players = {{"p1", "星火", true, ready, submitted}};
+    const ui::Node lobby = roomLobby(in, ui::text(""), ui::text(""));
+    const ui::Node* header = ui::findByRole(lobby, "region", "房间信息");
+    EXPECT_TRUE(header && header->attr("data-autofocus") && header->attr("tabindex"));
+    const ui::Node* button = ui::findByRole(lobby, "button", "准备开局");
+    return button && button->attr("data-autofocus") != nullptr;
+  };
+  EXPECT_FALSE(readyMarked(false, false));
+  EXPECT_TRUE(readyMarked(true, false));
+  EXPECT_FALSE(readyMarked(true, true));
+}
+
 TEST(LobbyViews, ChatSendAvailabilityAndRefusalKeepTheText) {
   const std::vector<room::ChatMessage> messages{
       {2, "m2", "p2", "潮汐", "你好"}, {1, "m1", "p1", "星火", "开始吧"}, {2, "m2b", "p2", "潮汐", "重复"}};

@@ -70,7 +70,11 @@ TEST(ShellTest, EveryEntryOpensItsPageWithTitleAndFrame) {
     app.clickButton(entry.label);
     const ui::Node& page = app.view();
     const auto& info = pageInfo(entry.target);
-    EXPECT_NE(findByRole(page, "main", info.title), nullptr) << info.title;
+    const ui::Node* main = findByRole(page, "main", info.title);
+    ASSERT_NE(main, nullptr) << info.title;
+    // Each page is its own element that takes the focus when it opens.
+    EXPECT_EQ(main->key, info.key);
+    EXPECT_NE(main->attr("data-autofocus"), nullptr);
     // The frame's one top-level heading names the page; a page may repeat its title in its own header.
     const auto titles = ui::findAll(
         page, [&](const ui::Node& node) { return node.tag == "h1" && ui::textContent(node) == info.title; });
