@@ -145,10 +145,20 @@ std::optional<Node> validationResult(const DeckBuilderPage& page) {
 }  // namespace
 
 Node deckBuilderView(DeckBuilderPage& page) {
-  std::vector<Node> children{
-      summary(page),     serverForm(page), validateButton(page), libraryPanel(page), deckImportExportPanel(page),
-      catalogState(page)};
-  appendIf(children, validationResult(page));
+  // Each message sits next to the control that caused it: a catalogue error under the catalogue server
+  // form, the validation result under "校验卡组". Below them two columns, so that the search list stands
+  // beside the library and the import panel instead of some thousands of pixels further down.
+  const bool catalogFailed = page.deckService().catalogStatus() == cards::CatalogStatus::Error;
+  std::vector<Node> children{summary(page), serverForm(page)};
+  if (catalogFailed) children.push_back(catalogState(page));
+  std::vector<Node> validation{validateButton(page)};
+  appendIf(validation, validationResult(page));
+  children.push_back(el("div", {cls("deck-validation-row")}, std::move(validation)));
+  std::vector<Node> searchColumn;
+  if (!catalogFailed) searchColumn.push_back(catalogState(page));
+  children.push_back(el("div", {cls("deck-builder-columns")},
+                        {el("div", {cls("deck-builder-side")}, {libraryPanel(page), deckImportExportPanel(page)}),
+                         el("div", {cls("deck-builder-main")}, std::move(searchColumn))}));
   return el("div", {cls("deck-builder-page")}, std::move(children));
 }
 

@@ -103,11 +103,18 @@ function updateListeners(oldVnode, vnode) {
 const listenersModule = { create: updateListeners, update: updateListeners };
 
 // An element takes the focus when it appears with, or gains, the data-autofocus mark (a dialog's
-// close button; the button a closed dialog hands the focus back to). The microtask runs once the patch
-// has put the element into the document.
+// close button; the button a closed dialog hands the focus back to; a page or a room that just opened).
+// The microtask runs once the patch has put the element into the document. Focusing never jumps the
+// page: the element is scrolled only as far as needed to be seen, and a whole page not at all.
 function autofocus(oldVnode, vnode) {
   const marked = (v) => !!(v.data && v.data.attrs && 'data-autofocus' in v.data.attrs);
-  if (marked(vnode) && !marked(oldVnode)) queueMicrotask(() => vnode.elm.focus());
+  if (!marked(vnode) || marked(oldVnode)) return;
+  queueMicrotask(() => {
+    const elm = vnode.elm;
+    if (!elm.isConnected) return;
+    elm.focus({ preventScroll: true });
+    if (elm.tagName !== 'MAIN') elm.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+  });
 }
 const focusModule = { create: autofocus, update: autofocus };
 

@@ -159,6 +159,50 @@ TEST_F(DeckBuilderViewTest, ImportWaitsForTheCatalogue) {
   EXPECT_TRUE(containsText(view(), "仓库服务返回错误 503。"));
 }
 
+// The classes of the page's top-level blocks, in order.
+std::vector<std::string> pageBlocks(const ui::Node& root) {
+  const auto pages = ui::findAll(root, [](const ui::Node& n) {
+    const std::string* c = n.attr("class");
+    return c && *c == "deck-builder-page";
+  });
+  std::vector<std::string> blocks;
+  if (pages.size() != 1) return blocks;
+  for (const ui::Node& child : pages[0]->children) blocks.push_back(child.attr("class") ? *child.attr("class") : "");
+  return blocks;
+}
+
+// Messages sit next to the control that caused them, and the search list stands in a column beside
+// the library instead of below the import panel.
+TEST_F(DeckBuilderViewTest, MessagesSitNextToTheirControlsAndTheSearchBesideTheLibrary) {
+  const std::vector<std::string> columns{"deck-summary", "deck-server-form", "deck-validation-row",
+                                         "deck-builder-columns"};
+  EXPECT_EQ(pageBlocks(view()), columns);
+  const ui::Node* side = ui::findAll(view(), [](const ui::Node& n) {
+                           return n.attr("class") && *n.attr("class") == "deck-builder-side";
+                         }).front();
+  EXPECT_NE(findByRole(*side, "region", "卡组库"), nullptr);
+  EXPECT_EQ(findByRole(*side, "region", "组卡搜索"), nullptr);
+  EXPECT_NE(findByRole(view(), "region", "组卡搜索"), nullptr);
+
+  press("校验卡组");
+  ASSERT_TRUE(app_.http.respond(200, cards::testing::validationJson().dump()));
+  const ui::Node* row = ui::findAll(view(), [](const ui::Node& n) {
+                          return n.attr("class") && *n.attr("class") == "deck-validation-row";
+                        }).front();
+  EXPECT_NE(findByRole(*row, "button", "校验卡组"), nullptr);
+  EXPECT_NE(findByRole(*row, "region", "服务端校验结果"), nullptr);
+
+  EXPECT_TRUE(ui::submit(control("form", "仓库服务")));
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    while (app_.http.respond(503, "")) {
+    }
+    app_.timers.advance(1000);
+  }
+  const std::vector<std::string> failed{"deck-summary", "deck-server-form", "catalog-state error",
+                                        "deck-validation-row", "deck-builder-columns"};
+  EXPECT_EQ(pageBlocks(view()), failed);
+}
+
 struct Images {
   std::vector<std::string> sources;
   std::size_t placeholders = 0;
