@@ -118,6 +118,32 @@ function autofocus(oldVnode, vnode) {
 }
 const focusModule = { create: autofocus, update: autofocus };
 
+// Tab and Shift+Tab stay inside the innermost open modal dialog, wrapping at its first and last enabled
+// control. A dialog that handles Tab itself prevents the default first, and is left alone.
+const focusableSelector = 'button, [href], input, select, textarea, [tabindex]:not([tabindex="-1"])';
+document.addEventListener('keydown', (event) => {
+  if (event.key !== 'Tab' || event.defaultPrevented) return;
+  const dialogs = document.querySelectorAll('[aria-modal="true"]');
+  if (dialogs.length === 0) return;
+  const dialog = dialogs[dialogs.length - 1];
+  const focusable = [...dialog.querySelectorAll(focusableSelector)].filter(
+    (element) => !element.disabled && element.getClientRects().length > 0);
+  if (focusable.length === 0) return;
+  const first = focusable[0];
+  const last = focusable[focusable.length - 1];
+  const active = document.activeElement;
+  if (!dialog.contains(active)) {
+    event.preventDefault();
+    first.focus();
+  } else if (event.shiftKey && active === first) {
+    event.preventDefault();
+    last.focus();
+  } else if (!event.shiftKey && active === last) {
+    event.preventDefault();
+    first.focus();
+  }
+});
+
 // A popover takes the focus without scrolling the page when it opens, and hands it back to the element
 // that had it when it closes, if that element is still on screen.
 function popoverOpened(oldVnode, vnode) {
