@@ -45,6 +45,9 @@ std::string requestTimedOutText(std::string_view requestId);
 std::string commandRetriesExhaustedText(std::string_view commandId);
 std::string commandSendFailedText(std::string_view commandId);
 
+// "waiting", "playing", "ended".
+std::string_view roomStatusName(V2RoomStatus status);
+
 inline constexpr double kChoiceRefreshMs = 500;
 inline constexpr double kReconnectDelayCapMs = 2000;
 

@@ -14,6 +14,8 @@ using core::member;
 // Where event numbers are remembered when no match or room is known yet.
 constexpr std::string_view kUnknownMatchKey = "unknown-match";
 
+}  // namespace
+
 std::string_view roomStatusName(V2RoomStatus status) {
   switch (status) {
     case V2RoomStatus::Waiting:
@@ -25,6 +27,8 @@ std::string_view roomStatusName(V2RoomStatus status) {
   }
   return "waiting";
 }
+
+namespace {
 
 bool seatIsInvalid(std::string_view code) {
   return code == "invalid-token" || code == "room-not-found";
