@@ -2,6 +2,7 @@
 
 #include "client/app/match_interface.h"
 #include "client/app/room_session_holder.h"
+#include "client/app/v2_session_holder.h"
 #include "client/cards/deck_library.h"
 #include "client/core/client_log.h"
 #include "client/core/room_service_address.h"
@@ -76,11 +77,58 @@ ApplicationController::ApplicationController(platform::Platform& platform)
       [this] { changed(); });
   sessionHolder_ = std::make_unique<RoomSessionHolder>(platform, core::defaultRoomProtocolAddress(roomServiceHttpBase_),
                                                        [this] { sessionChanged(); });
+  v2::V2SessionOptions v2Defaults;
+  v2Defaults.defaultServerUrl = core::defaultRoomProtocolAddress(roomServiceHttpBase_);
+  v2Holder_ = std::make_unique<V2SessionHolder>(
+      V2SessionHolderServices{platform.localStorage, platform.sockets, platform.timers}, std::move(v2Defaults),
+      [this](const v2::V2SessionSnapshot& snapshot) {
+        V2SessionFacts facts;
+        facts.connected = snapshot.state.connectionStatus == v2::V2ConnectionStatus::Connected;
+        if (snapshot.room) {
+          facts.roomId = snapshot.room->roomId;
+          facts.roomStatus = std::string(v2::roomStatusName(snapshot.room->status));
+        }
+        applyV2SessionFacts(std::move(facts));
+      });
   sessionChanged();
 }
 
 ApplicationController::~ApplicationController() {
+  // The v2 session stops before anything it reports to is gone.
+  v2Holder_.reset();
   if (removeLogCapture_) removeLogCapture_();
+}
+
+v2::V2MatchAccess& ApplicationController::v2Match() {
+  return *v2Holder_;
+}
+
+const v2::V2MatchAccess& ApplicationController::v2Match() const {
+  return *v2Holder_;
+}
+
+void ApplicationController::setV2ServerAddress(std::string address) {
+  if (address == v2ServerAddress_) return;
+  v2ServerAddress_ = std::move(address);
+  syncV2Session();
+  changed();
+}
+
+// The address comes from the first that is known: typed on the v2 table, the room session's active
+// server, the catalogue server.
+void ApplicationController::syncV2Session() {
+  if (!v2Holder_) return;
+  std::optional<std::string> address;
+  if (!core::trimWhiteSpace(v2ServerAddress_).empty()) {
+    address = v2ServerAddress_;
+  } else if (auto active = sessionHolder_ ? sessionHolder_->session().activeServerUrl() : std::nullopt) {
+    address = std::move(active);
+  } else if (!deckService_->options().serverAddress.empty()) {
+    address = deckService_->options().serverAddress;
+  } else {
+    address = cards::catalogServer(uiPreferences_, roomServiceHttpBase_);
+  }
+  v2Holder_->configure(protocolV2Chosen_, std::move(address));
 }
 
 IssueReportContext ApplicationController::issueReportContext() const {
@@ -101,6 +149,7 @@ void ApplicationController::deckServiceChanged() {
     imagePrefetch_->setItems(cards::prefetchItemsFromCatalog(&catalog->cards));
   }
   updateMatchCatalog();
+  syncV2Session();
   changed();
 }
 
@@ -163,6 +212,7 @@ void ApplicationController::toggleMatchInterface() {
   const bool next = !protocolV2Chosen_;
   if (!writeProtocolV2Chosen(platform_.localStorage, next)) return;
   protocolV2Chosen_ = next;
+  syncV2Session();
   changed();
 }
 
@@ -385,6 +435,7 @@ void ApplicationController::sessionChanged() {
     pendingPromptOption_.reset();
   }
   updateMatchCatalog();
+  syncV2Session();
   applyRoomSessionFacts(roomSessionFacts(*sessionHolder_));
 }
 

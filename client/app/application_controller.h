@@ -26,6 +26,7 @@
 #include "client/duel/duel_table.h"
 #include "client/platform/platform.h"
 #include "client/room/foundation_match_model.h"
+#include "client/v2/match_access.h"
 
 namespace lumenfall::app {
 
@@ -49,6 +50,7 @@ struct V2SessionFacts {
 };
 
 class RoomSessionHolder;
+class V2SessionHolder;
 
 class ApplicationController {
  public:
@@ -69,6 +71,14 @@ class ApplicationController {
   bool protocolV2Chosen() const { return protocolV2Chosen_; }
   // Writes the new choice first; the choice changes only if the write succeeded.
   void toggleMatchInterface();
+
+  // The protocol v2 session as the lobby and the table use it; every snapshot it publishes
+  // re-renders the page.
+  v2::V2MatchAccess& v2Match();
+  const v2::V2MatchAccess& v2Match() const;
+  // The address typed on the protocol v2 table; it comes before every other known address.
+  const std::string& v2ServerAddress() const { return v2ServerAddress_; }
+  void setV2ServerAddress(std::string address);
 
   const PlayerProfile& profile() const { return profile_; }
   const ProfileEditor& profileEditor() const { return profileEditor_; }
@@ -157,6 +167,8 @@ class ApplicationController {
   void sessionChanged();
   void updateMatchCatalog();
   cards::DeckLibraryServices libraryServices();
+  // Gives the protocol v2 holder the switch and the preferred address as they are now.
+  void syncV2Session();
 
   platform::Platform& platform_;
   // Installed before anything else is read or shown, so the log holds every problem of the start.
@@ -191,6 +203,9 @@ class ApplicationController {
   duel::DuelTableState duelTable_;
   // Created last: it may resume a stored session and report while being built.
   std::unique_ptr<RoomSessionHolder> sessionHolder_;
+  std::string v2ServerAddress_;
+  // Created after the room session, whose address it may use.
+  std::unique_ptr<V2SessionHolder> v2Holder_;
   // The catalogue the image prefetch was last given, so a reload of the same one starts nothing new.
   cards::CatalogPtr prefetchedCatalog_;
   // Room id, room status and duel match id as last seen: automatic navigation acts on changes only.

@@ -91,9 +91,13 @@ void RoomService::onV2Command(ConnectionId id, Connection& connection, const Jso
   const auto verdict = v2::applyCommand(match, *match.seatOf(player->id), *command);
   room->commands.emplace(commandId, CommandRecord{player->id, command->dump(), match.stateVersion(), match.eventSeq(),
                                                   verdict.accepted, verdict.rejection});
-  send(id, v2::receiptMessage(commandId, match.stateVersion(), match.eventSeq(), verdict.accepted, false,
-                              verdict.accepted ? std::nullopt : std::optional<std::string>(verdict.rejection)));
+  const Json receipt =
+      v2::receiptMessage(commandId, match.stateVersion(), match.eventSeq(), verdict.accepted, false,
+                         verdict.accepted ? std::nullopt : std::optional<std::string>(verdict.rejection));
+  // The events and the projection go first: a receipt raises the client's event position to its own,
+  // so events arriving after it would read as duplicates.
   if (verdict.accepted) publishMatch(*room, afterSeq);
+  send(id, receipt);
 }
 
 }  // namespace lumenfall::server

@@ -96,6 +96,8 @@ TEST(ProfilePageTest, EditingSavingAndFailedWrites) {
   const auto inputs = ui::findAll(app.view(), [](const ui::Node& n) { return n.tag == "input"; });
   ASSERT_EQ(inputs.size(), 1u);
   EXPECT_EQ(*inputs[0]->attr("maxlength"), "48");
+  // Writes made at start (the protocol v2 session logs its connection) are not the form's.
+  const int writesBefore = app.local.writeCount;
   ui::input(*inputs[0], repeat("名", 25));
   const ui::Node* form = ui::findByRole(app.view(), "form", "个人信息");
   ASSERT_NE(form, nullptr);
@@ -103,7 +105,7 @@ TEST(ProfilePageTest, EditingSavingAndFailedWrites) {
   auto alerts = ui::findAllByRole(app.view(), "alert");
   ASSERT_EQ(alerts.size(), 1u);
   EXPECT_EQ(ui::textContent(*alerts[0]), "昵称需为 1 到 24 个字。");
-  EXPECT_EQ(app.local.writeCount, 0);
+  EXPECT_EQ(app.local.writeCount, writesBefore);
 
   // Any edit clears the errors.
   const auto field = ui::findAll(app.view(), [](const ui::Node& n) { return n.tag == "input"; });
