@@ -30,6 +30,8 @@ std::vector<Node> pageContent(ApplicationController& controller) {
       return {deckBuilderView(controller.deckBuilder())};
     case PageId::Profile:
       return {profilePage(controller)};
+    case PageId::Replays:
+      return {replayPageView(controller.replays(), legacyReplayTable(controller))};
     case PageId::Settings:
       return {settingsPageContent(controller)};
     case PageId::GameTable:

@@ -5,6 +5,8 @@
 #include "client/app/v2_session_holder.h"
 #include "client/cards/deck_library.h"
 #include "client/core/client_log.h"
+#include "client/core/iso_time.h"
+#include "client/core/json_access.h"
 #include "client/core/room_service_address.h"
 #include "client/platform/client_log_capture.h"
 
@@ -75,6 +77,13 @@ ApplicationController::ApplicationController(platform::Platform& platform)
       IssueReportServices{&platform.localStorage, platform.http, platform.timers, platform.random, core::clientLog(),
                           platform.environment, platform.hostBridge != nullptr},
       [this] { changed(); });
+  replays_ = std::make_unique<ReplayPage>(&platform.localStorage, platform.timers, [this] {
+    updateReplayCatalog();
+    changed();
+  });
+  replayCatalog_ =
+      std::make_unique<cards::MatchCatalogLoader>(catalogClient_, platform.timers, platform.hostBridge.get());
+  replayCatalog_->setOnChange([this] { changed(); });
   sessionHolder_ = std::make_unique<RoomSessionHolder>(platform, core::defaultRoomProtocolAddress(roomServiceHttpBase_),
                                                        [this] { sessionChanged(); });
   v2::V2SessionOptions v2Defaults;
@@ -88,6 +97,7 @@ ApplicationController::ApplicationController(platform::Platform& platform)
           facts.roomId = snapshot.room->roomId;
           facts.roomStatus = std::string(v2::roomStatusName(snapshot.room->status));
         }
+        captureV2Frame(snapshot);
         applyV2SessionFacts(std::move(facts));
       });
   sessionChanged();
@@ -186,6 +196,8 @@ void ApplicationController::changed() {
 
 void ApplicationController::navigate(PageId page) {
   if (activePage_ == page) return;
+  // Playback belongs to the replay page: it stops when the player goes elsewhere.
+  if (activePage_ == PageId::Replays) replays_->pageClosed();
   activePage_ = page;
   changed();
 }
@@ -435,8 +447,72 @@ void ApplicationController::sessionChanged() {
     pendingPromptOption_.reset();
   }
   updateMatchCatalog();
+  captureLegacyFrame();
   syncV2Session();
   applyRoomSessionFacts(roomSessionFacts(*sessionHolder_));
+}
+
+// --- replays ------------------------------------------------------------------------------------------
+
+// Every duel projection the room session accepted, as it was received.
+void ApplicationController::captureLegacyFrame() {
+  const auto& state = sessionHolder_->session().state();
+  std::optional<std::string> roomId;
+  if (state.duelProjectionContext) roomId = state.duelProjectionContext->roomId;
+  const std::size_t before = legacyCapture_.frames.size();
+  v2::LegacyCaptureStep step =
+      v2::legacyCaptureStep(std::move(legacyCapture_), state.duelProjectionReceived.get(), roomId);
+  legacyCapture_ = std::move(step.capture);
+  if (state.duelProjectionReceived && roomId) legacyCaptureRoomId_ = roomId;
+  if (step.notice && step.notice != replays_->notice()) replays_->setNotice(step.notice);
+  if (legacyCapture_.frames.size() != before) changed();
+}
+
+void ApplicationController::captureV2Frame(const v2::V2SessionSnapshot& snapshot) {
+  std::optional<std::string> roomId, playerId;
+  if (snapshot.room) roomId = snapshot.room->roomId;
+  if (snapshot.session) {
+    if (!roomId) roomId = snapshot.session->roomId;
+    playerId = snapshot.session->playerId;
+  }
+  const std::size_t before = v2Capture_ ? v2Capture_->frames.size() : 0;
+  v2::V2CaptureStep step = v2::v2CaptureStep(std::move(v2Capture_), roomId, playerId, snapshot.state.projection.get(),
+                                             snapshot.state.events);
+  v2Capture_ = std::move(step.capture);
+  if (step.notice && step.notice != replays_->notice()) replays_->setNotice(step.notice);
+  if ((v2Capture_ ? v2Capture_->frames.size() : 0) != before) changed();
+}
+
+bool ApplicationController::canSaveCurrentReplay() const {
+  if (protocolV2Chosen_) return v2Capture_ && v2::isFinished(*v2Capture_);
+  return !legacyCapture_.frames.empty() && legacyCaptureRoomId_.has_value();
+}
+
+void ApplicationController::saveCurrentReplay() {
+  if (!canSaveCurrentReplay()) return;
+  const std::string savedAt = core::isoTime(platform_.timers.now());
+  replays_->save(protocolV2Chosen_ ? v2::v2Recording(*v2Capture_, savedAt)
+                                   : v2::legacyRecording(legacyCapture_, *legacyCaptureRoomId_, savedAt));
+}
+
+// The replay page's duel table resolves its cards from the catalogue of the recorded match.
+void ApplicationController::updateReplayCatalog() {
+  if (!replayCatalog_ || !sessionHolder_) return;
+  const v2::ReplayRecording* recording = replays_->selectedRecording();
+  if (!recording || recording->isV2()) return;
+  const core::Json* frame = recording->frameAt(replays_->currentIndex());
+  if (!frame) return;
+  const core::Json& match = core::member(*frame, "match");
+  cards::MatchCatalogInputs inputs;
+  const std::optional<std::string> active = sessionHolder_->session().activeServerUrl();
+  const std::string& catalogueServer = deckService_->options().serverAddress;
+  inputs.serverAddress = active ? *active : catalogueServer.empty() ? roomServiceHttpBase_ : catalogueServer;
+  inputs.stamp = cards::CatalogStamp{std::string(core::textOf(core::member(match, "dataVersion"))),
+                                     std::string(core::textOf(core::member(match, "catalogDigest")))};
+  inputs.reusableCatalog = deckService_->catalog();
+  inputs.imageServerBase =
+      cards::matchServerBase(catalogueServer.empty() ? roomServiceHttpBase_ : catalogueServer).value_or("");
+  replayCatalog_->setInputs(std::move(inputs));
 }
 
 }  // namespace lumenfall::app

@@ -16,6 +16,7 @@
 #include "client/app/pages.h"
 #include "client/app/player_profile.h"
 #include "client/app/profile_editor.h"
+#include "client/app/replay_page.h"
 #include "client/app/room_operations.h"
 #include "client/cards/card_catalog_client.h"
 #include "client/cards/deck_library_actions.h"
@@ -27,6 +28,7 @@
 #include "client/platform/platform.h"
 #include "client/room/foundation_match_model.h"
 #include "client/v2/match_access.h"
+#include "client/v2/replay_capture.h"
 
 namespace lumenfall::app {
 
@@ -152,6 +154,13 @@ class ApplicationController {
   // Form fields changed: only a new render is needed.
   void rerender() { changed(); }
 
+  // The replay library and page; the captures of the match being watched feed "保存回放".
+  ReplayPage& replays() { return *replays_; }
+  cards::MatchCatalogLoader& replayCatalog() { return *replayCatalog_; }
+  duel::DuelTableState& replayTable() { return replayTable_; }
+  bool canSaveCurrentReplay() const;
+  void saveCurrentReplay();
+
   // The issue report page and what it is given: the server in use, the player, the room and match.
   IssueReportPage& issueReport() { return *issueReport_; }
   IssueReportContext issueReportContext() const;
@@ -169,6 +178,9 @@ class ApplicationController {
   cards::DeckLibraryServices libraryServices();
   // Gives the protocol v2 holder the switch and the preferred address as they are now.
   void syncV2Session();
+  void captureLegacyFrame();
+  void captureV2Frame(const v2::V2SessionSnapshot& snapshot);
+  void updateReplayCatalog();
 
   platform::Platform& platform_;
   // Installed before anything else is read or shown, so the log holds every problem of the start.
@@ -201,6 +213,13 @@ class ApplicationController {
   room::FoundationSelection foundationSelection_;
   std::unique_ptr<cards::MatchCatalogLoader> matchCatalog_;
   duel::DuelTableState duelTable_;
+  // Before the sessions: their first reports may already be captured.
+  std::unique_ptr<ReplayPage> replays_;
+  std::unique_ptr<cards::MatchCatalogLoader> replayCatalog_;
+  duel::DuelTableState replayTable_;
+  v2::LegacyCapture legacyCapture_;
+  std::optional<std::string> legacyCaptureRoomId_;
+  std::optional<v2::V2Capture> v2Capture_;
   // Created last: it may resume a stored session and report while being built.
   std::unique_ptr<RoomSessionHolder> sessionHolder_;
   std::string v2ServerAddress_;

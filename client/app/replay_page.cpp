@@ -15,10 +15,6 @@ using namespace ui;
 
 namespace {
 
-std::string textOr(const Json& value, std::string_view fallback) {
-  return value.is_string() ? std::string(core::textOf(value)) : std::string(fallback);
-}
-
 // Player id to display name: a v2 frame's players, a legacy frame's roster.
 std::map<std::string, std::string> namesOf(const Json& list, const char* nameKey) {
   std::map<std::string, std::string> names;

@@ -7,6 +7,7 @@
 #include "client/app/display_settings_view.h"
 #include "client/app/duel_match_page.h"
 #include "client/app/foundation_match_view.h"
+#include "client/app/match_announcer.h"
 #include "client/app/room_lobby_view.h"
 #include "client/app/room_match_view.h"
 #include "client/app/room_session_holder.h"
@@ -100,6 +101,29 @@ Node lobbyFor(ApplicationController& controller) {
                    chatFor(controller));
 }
 
+// The last replay notice stays under the controls until the next one, so "已保存" is read where it was asked.
+Node replayNotice(ApplicationController& controller) {
+  const auto& notice = controller.replays().notice();
+  return el("p", {role("status"), cls("replay-notice")}, {text(notice.value_or(""))});
+}
+
+// The sentence the match announcer speaks for whatever match the room session holds now.
+std::string announcementFor(ApplicationController& controller) {
+  auto& holder = controller.sessionHolder();
+  const auto& state = holder.session().state();
+  if (state.duelProjection) return duelAnnouncement(*state.duelProjection);
+  const auto& projection = holder.projection();
+  if (!projection) return "";
+  return roomMatchAnnouncement(*projection, state.session ? state.session->playerId : std::string());
+}
+
+// The end of a room match, told where both players look first: the winner hears it, the loser too.
+std::optional<Node> matchOutcome(const RoomMatchInputs& in) {
+  if (!in.projection || in.projection->phase != "ended") return std::nullopt;
+  return el("section", {cls("match-outcome"), ariaLabel("对局结果")},
+            {el("p", {}, {text(roomMatchAnnouncement(*in.projection, in.viewerId))})});
+}
+
 Node matchControlsFor(ApplicationController& controller, bool offerConcede) {
   MatchControlsBinding controls{displayBinding(controller),
                                 [&controller] { controller.navigate(PageId::Home); },
@@ -116,7 +140,8 @@ Node matchControlsFor(ApplicationController& controller, bool offerConcede) {
                              controller.toggleMatchInterface();
                            })},
                 {text(v2 ? "切换回旧对局界面" : "使用协议 v2 对局界面")}),
-             matchControls(controls)});
+             matchControls(controls), saveReplayButton(controller), replayNotice(controller),
+             matchAnnouncer(announcementFor(controller))});
 }
 
 // The foundation match view with its side rail: match controls, chat while in a room, and the event log.
@@ -156,6 +181,7 @@ Node foundationTable(ApplicationController& controller, const room::PlayableView
                               onClick([&controller](const Event&) { controller.sessionHolder().clearLastError(); })},
                              {text("关闭")})}));
   }
+  appendIf(main, matchOutcome(in));
   main.push_back(foundationMatchView(table));
   std::vector<Node> side{matchControlsFor(controller, true)};
   if (controller.sessionHolder().roomId()) side.push_back(chatFor(controller));
@@ -214,7 +240,11 @@ Node gameTableContent(ApplicationController& controller) {
   if (const auto view = controller.foundationView()) {
     return foundationTable(controller, *view, in);
   }
-  std::vector<Node> main{playerBoard(in, false), statusPanel(in), playerBoard(in, true)};
+  std::vector<Node> main;
+  appendIf(main, matchOutcome(in));
+  main.push_back(playerBoard(in, false));
+  main.push_back(statusPanel(in));
+  main.push_back(playerBoard(in, true));
   if (!foundation) main.push_back(actionBar(in));
   std::vector<Node> side{matchControlsFor(controller, projection.has_value())};
   if (holder.roomId()) side.push_back(chatFor(controller));

@@ -1,6 +1,8 @@
 // The application's views: pure functions of the controller's state whose handlers call its operations.
 #pragma once
 
+#include <optional>
+
 #include "client/app/application_controller.h"
 #include "client/ui/node.h"
 
@@ -17,5 +19,9 @@ ui::Node avatarPictogram(Avatar avatar);
 ui::Node roomPageContent(ApplicationController& controller);
 ui::Node gameTableContent(ApplicationController& controller);
 ui::Node settingsPageContent(ApplicationController& controller);
+// The replay page's duel table for the selected legacy frame; none for a protocol v2 recording.
+std::optional<ui::Node> legacyReplayTable(ApplicationController& controller);
+// "保存回放" of the match controls, enabled while the current match can be kept as a replay.
+ui::Node saveReplayButton(ApplicationController& controller);
 
 }  // namespace lumenfall::app

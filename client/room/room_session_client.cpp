@@ -120,6 +120,7 @@ void RoomSessionClient::dropPendingChat() {
 
 void RoomSessionClient::forgetDuelProjection() {
   state_.duelProjection.reset();
+  state_.duelProjectionReceived.reset();
   state_.duelProjectionContext.reset();
   state_.duelProjectionSocketGeneration.reset();
   state_.duelAcknowledgedClock.reset();

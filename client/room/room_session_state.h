@@ -147,6 +147,7 @@ struct RoomSessionState {
   std::optional<std::int64_t> latestRoomEventSeq;
   bool legacyProjectionSeen = false;
   std::optional<duel::DuelProjection> duelProjection;
+  std::shared_ptr<const core::Json> duelProjectionReceived;  // the same projection as received
   std::optional<HeldSession> duelProjectionContext;
   std::optional<std::uint64_t> duelProjectionSocketGeneration;
   bool duelSchemaDowngradeLatched = false;

@@ -194,7 +194,8 @@ std::optional<ServerMessage> readDuelProjectionMessage(const Json& value) {
   }
   auto projection = duel::readDuelProjection(member(value, "projection"));
   if (!projection) return std::nullopt;
-  return DuelProjectionMessage{text(value, "roomId"), std::move(*projection)};
+  return DuelProjectionMessage{text(value, "roomId"), std::move(*projection),
+                               std::make_shared<const Json>(member(value, "projection"))};
 }
 
 std::optional<ServerMessage> readOwnerDeckConfirmationMessage(const Json& value) {

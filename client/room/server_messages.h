@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -90,6 +91,8 @@ struct EventsMessage {
 struct DuelProjectionMessage {
   std::string roomId;
   duel::DuelProjection projection;
+  // The accepted projection exactly as received: what a replay records of this frame.
+  std::shared_ptr<const core::Json> received;
 };
 
 using ServerMessage =

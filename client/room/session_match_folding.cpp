@@ -103,6 +103,7 @@ void RoomSessionClient::foldDuelProjection(const DuelProjectionMessage& message,
   state_.activeNamespace = CommandNamespace::Duel;
   state_.latestProjectionVersion.reset();
   state_.duelProjection = projection;
+  state_.duelProjectionReceived = message.received;
   state_.duelProjectionContext = *state_.session;
   state_.duelProjectionSocketGeneration = generation;
   state_.duelSchemaDowngradeLatched = false;

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "client/core/allowed_image_origin.h"
+#include "client/core/compact_json.h"
+#include "client/v2/replay_library.h"
+#include "tests/native/duel/duel_fixtures.h"
 #include "tests/native/support/app_fixture.h"
 
 namespace lumenfall::app {
@@ -272,6 +275,39 @@ TEST(ShellStartupTest, CatalogueLoadsFromTheRoomServiceAndFeedsTheImagePrefetch)
   ASSERT_FALSE(app.bridge->invoked.empty());
   EXPECT_EQ(app.bridge->invoked.back(), "prefetch_card_images");
   EXPECT_EQ(app.bridge->pending.back().args["items"][0]["id"], "ember-001");
+}
+
+}  // namespace
+}  // namespace lumenfall::app
+
+namespace lumenfall::app {
+namespace {
+
+// A kept room-protocol recording opens on the same duel table the match used, read-only.
+TEST(ShellReplayTest, ALegacyRecordingOpensOnTheReadOnlyDuelTable) {
+  testing::AppFixture app;
+  const v2::ReplayRecording recording{"room-2:m-2:p1",
+                                      "room-2",
+                                      "晨星 vs 暮影",
+                                      "2026-12-17T00:00:00.000Z",
+                                      {duel::testing::loadFixture(duel::testing::kV2)},
+                                      std::nullopt};
+  app.local.entries[std::string(v2::kReplayLibraryKey)] = core::compactJson(
+      core::Json{{"schemaVersion", 1}, {"recordings", core::Json::array({v2::recordingJson(recording)})}});
+  app.controller().navigate(PageId::Replays);
+  app.clickButton("查看回放 晨星 vs 暮影");
+
+  const ui::Node& tree = app.view();
+  const ui::Node* table = ui::findByRole(tree, "region", "对局桌面");
+  ASSERT_NE(table, nullptr) << "the shell hands the page its duel table";
+  EXPECT_FALSE(ui::containsText(tree, "未提供牌桌视图。"));
+  EXPECT_TRUE(ui::containsText(*table, "回放视角，操作已关闭。"));
+  for (const ui::Node* button : ui::findAllByRole(*table, "button")) {
+    const std::string name = ui::accessibleName(*button);
+    // Looking at a card is all a replay allows.
+    if (name.find("查看") == 0 || name.find("预览") != std::string::npos) continue;
+    EXPECT_TRUE(ui::isDisabled(*button)) << name;
+  }
 }
 
 }  // namespace
