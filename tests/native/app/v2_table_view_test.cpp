@@ -1,0 +1,270 @@
+// The protocol v2 table read through its UI tree: the lobby's operations and the play mat's controls
+// against a scripted session.
+#include <gtest/gtest.h>
+
+#include "client/app/v2_table_view.h"
+#include "client/platform/fake/scripted_http.h"
+#include "client/ui/query.h"
+#include "client/v2/choice_state.h"
+#include "tests/native/v2/v2_fixtures.h"
+
+namespace lumenfall::app {
+namespace {
+
+using core::Json;
+using namespace ui;
+
+class FakeAccess : public v2::V2MatchAccess {
+ public:
+  const v2::V2SessionSnapshot& snapshot() const override { return snap; }
+  void connect() override { ++connects; }
+  void createRoom(const std::string& name, v2::V2RoomDone done) override {
+    createdWith = name;
+    roomDone = std::move(done);
+  }
+  void joinRoom(const std::string& roomId, const std::string& name, v2::V2RoomDone done) override {
+    joinedWith = roomId + "/" + name;
+    roomDone = std::move(done);
+  }
+  void submitDeck(const cards::DeckWire&, v2::V2RoomDone done) override {
+    ++submits;
+    roomDone = std::move(done);
+  }
+  void setReady(bool, v2::V2RoomDone done) override { roomDone = std::move(done); }
+  void sendCommand(const Json& command, v2::V2CommandDone done) override {
+    commands.push_back(command);
+    commandDone = std::move(done);
+  }
+  void leaveRoom() override {}
+
+  v2::V2SessionSnapshot snap;
+  int connects = 0;
+  int submits = 0;
+  std::string createdWith;
+  std::string joinedWith;
+  v2::V2RoomDone roomDone;
+  std::vector<Json> commands;
+  v2::V2CommandDone commandDone;
+};
+
+struct Table {
+  Table() {
+    access.snap.state.connectionStatus = v2::V2ConnectionStatus::Connected;
+    access.snap.state.viewerPlayerId = "p1";
+  }
+
+  void project(Json projection) {
+    auto shared = std::make_shared<const Json>(std::move(projection));
+    access.snap.state.choice =
+        v2::deriveChoiceState(nullptr, std::make_shared<const Json>((*shared)["pendingChoice"]), "p1", std::nullopt, 0);
+    access.snap.state.stateVersion = (*shared)["stateVersion"].get<std::int64_t>();
+    access.snap.state.projection = std::move(shared);
+  }
+
+  const Node& view() {
+    page.followState(access.snap);
+    V2TableInputs in;
+    in.access = &access;
+    in.page = &page;
+    in.profileName = "晨星";
+    in.nameUsed = [this](const std::string& name) { namesUsed.push_back(name); };
+    in.rerender = [] {};
+    tree = v2Table(in);
+    return tree;
+  }
+
+  const Node& control(std::string_view role, std::string_view name) {
+    const Node* found = findByRole(view(), role, name);
+    if (found == nullptr) ADD_FAILURE() << "no " << role << " named " << name;
+    static const Node kMissing;
+    return found ? *found : kMissing;
+  }
+  void press(std::string_view name) {
+    const Node& button = control("button", name);
+    EXPECT_FALSE(isDisabled(button)) << name;
+    click(button);
+  }
+
+  FakeAccess access;
+  platform::ScriptedHttp http;
+  V2TablePage page{http, [] {}};
+  std::vector<std::string> namesUsed;
+  Node tree;
+};
+
+TEST(V2TableView, LobbyConnectsCreatesAndReportsFailures) {
+  Table t;
+  t.access.snap.state.connectionStatus = v2::V2ConnectionStatus::Disconnected;
+  t.press("连接 V2 服务");
+  EXPECT_EQ(t.access.connects, 1);
+
+  t.access.snap.state.connectionStatus = v2::V2ConnectionStatus::Connected;
+  input(t.control("textbox", "玩家名"), "  ");
+  EXPECT_TRUE(isDisabled(t.control("button", "创建 1v1 房间")));
+  input(t.control("textbox", "玩家名"), " 北辰 ");
+  t.press("创建 1v1 房间");
+  EXPECT_EQ(t.access.createdWith, "北辰");
+  t.access.roomDone(std::string());
+  EXPECT_TRUE(containsText(t.view(), "建房失败。"));
+  EXPECT_TRUE(t.namesUsed.empty());
+
+  // Joining needs a room id; a success hands over the trimmed name.
+  EXPECT_TRUE(isDisabled(t.control("button", "加入房间")));
+  input(t.control("textbox", "房间号"), "room-7");
+  submit(*findAll(t.view(), [](const Node& n) { return n.tag == "form" && containsText(n, "房间号"); }).front());
+  EXPECT_EQ(t.access.joinedWith, "room-7/北辰");
+  t.access.roomDone(v2::V2Room{});
+  EXPECT_EQ(t.namesUsed, std::vector<std::string>{"北辰"});
+  EXPECT_FALSE(containsText(t.view(), "建房失败。"));
+}
+
+TEST(V2TableView, StarterDeckWaitsForTheCatalogueAndNeverSendsAPartialDeck) {
+  Table t;
+  t.access.snap.session = v2::V2SessionInfo{"room-7", "p1", "secret"};
+  t.access.snap.room = v2::V2Room{"room-7", v2::V2RoomStatus::Waiting, "lumenfall-duel", 3, {{"p1", "晨星"}}};
+  EXPECT_TRUE(containsText(t.view(), "状态：waiting · 房间版本 3"));
+  t.page.ensureCatalogue("wss://h/ws/");
+  ASSERT_EQ(t.http.requests.size(), 1u);
+  EXPECT_EQ(t.http.requests[0].url, "https://h/api/cards");
+  EXPECT_TRUE(containsText(t.view(), "正在加载服务端卡牌目录…"));
+  EXPECT_TRUE(isDisabled(t.control("button", "提交预组牌组")));
+
+  t.http.respond(200, R"({"cards": []})");
+  t.press("提交预组牌组");
+  EXPECT_EQ(t.access.submits, 0);
+  EXPECT_TRUE(containsText(t.view(), "预组印刷，未提交。"));
+  EXPECT_TRUE(isDisabled(t.control("button", "准备")));
+
+  Table failed;
+  failed.access.snap.room = t.access.snap.room;
+  failed.page.ensureCatalogue("ws://h");
+  failed.http.respond(503, "");
+  EXPECT_TRUE(containsText(failed.view(), "卡牌目录返回 503"));
+  EXPECT_TRUE(containsText(failed.view(), "无法从服务端目录生成预组；不会提交本地猜测的印刷 ID。"));
+}
+
+Json mainPhase() {
+  Json projection = v2::testing::baseProjection();
+  projection["pendingChoice"] = {{"status", "none"}};
+  return projection;
+}
+
+TEST(V2TableView, APlayWithATargetIsBuiltFromTheOfferedOptions) {
+  Table t;
+  t.project(mainPhase());
+  EXPECT_TRUE(isDisabled(t.control("button", "打出手牌")));
+  t.press("选择打出 余烬学徒");
+  // One destination: used without asking; the target is still missing.
+  EXPECT_EQ(findByRole(t.view(), "combobox", "永久物落点") != nullptr, true);
+  EXPECT_TRUE(isDisabled(t.control("button", "打出手牌")));
+  t.press("选择目标：潮汐卫士");
+  t.press("打出手牌");
+  ASSERT_EQ(t.access.commands.size(), 1u);
+  EXPECT_EQ(t.access.commands[0], Json::parse(R"({"type": "play", "cardObjectId": "o-hand-1",
+    "destination": {"kind": "base", "playerId": "p1"},
+    "targets": [{"kind": "object", "objectId": "o-unit-1", "zoneEntryId": 2}]})"));
+
+  // A rejected command shows its text; a new state version drops the half-made selection.
+  t.access.commandDone(std::string("不在你的回合"));
+  EXPECT_NE(findByRole(t.view(), "alert", "不在你的回合"), nullptr);
+  t.press("选择打出 余烬学徒");
+  Json next = mainPhase();
+  next["stateVersion"] = 8;
+  t.project(next);
+  EXPECT_EQ(t.control("button", "选择打出 余烬学徒").attr("aria-pressed") != nullptr &&
+                *t.control("button", "选择打出 余烬学徒").attr("aria-pressed") == "false",
+            true);
+}
+
+TEST(V2TableView, RunesMovesDamageAndConcedeSendTheirCommands) {
+  Table t;
+  Json projection = mainPhase();
+  projection["objects"][0]["might"] = 3;
+  projection["actionOptions"]["moves"] = Json::parse(R"([{"objectId": "o-mine", "destination":
+    {"kind": "battlefield", "battlefieldId": "bf-2"}}])");
+  projection["objects"].push_back(Json::parse(R"({"objectId": "o-mine", "zone": "base", "ownerPlayerId": "p1",
+    "faceDown": false, "visibility": "public", "name": "斥候", "location": {"kind": "base", "playerId": "p1"}})"));
+  t.project(projection);
+
+  t.press("c-rune-ember 取能量");
+  t.access.commandDone(v2::V2CommandReceipt{});
+  t.press("斥候");
+  fire(t.control("combobox", "目的地"), Event{.type = "change", .value = "battlefield:bf-2"});
+  t.press("移动单位");
+  t.access.commandDone(v2::V2CommandReceipt{});
+  const auto amount = findAll(t.view(), [](const Node& n) { return accessibleName(n) == "潮汐卫士 伤害"; });
+  ASSERT_EQ(amount.size(), 1u);
+  input(*amount.front(), "3");
+  t.press("提交战斗伤害");
+  t.access.commandDone(v2::V2CommandReceipt{});
+  t.press("认输");
+  EXPECT_TRUE(t.access.commands.size() == 3u) << "opening the confirmation sends nothing";
+  t.press("确认认输");
+  ASSERT_EQ(t.access.commands.size(), 4u);
+  EXPECT_EQ(t.access.commands[0],
+            Json::parse(R"({"type": "rune-energy", "runeObjectId": "o-rune-1", "zoneEntryId": 1})"));
+  EXPECT_EQ(t.access.commands[1]["to"], Json::parse(R"({"zone": "battlefield", "locationId": "bf-2"})"));
+  EXPECT_EQ(t.access.commands[2], Json::parse(R"({"type": "combat-damage", "combatId": "cb-1",
+    "assignments": [{"unitObjectId": "o-unit-1", "amount": 3}]})"));
+  EXPECT_EQ(t.access.commands[3]["type"], "concede");
+}
+
+TEST(V2TableView, OpeningHandExchangeHoldsAtMostTwoAndSendsAMulligan) {
+  Table t;
+  Json projection = v2::testing::baseProjection();
+  projection["phase"] = "setup";
+  Json& hand = projection["zones"][0];
+  for (int i = 2; i <= 3; ++i) {
+    hand["objects"].push_back({{"objectId", "o-hand-" + std::to_string(i)},
+                               {"zone", "hand"},
+                               {"ownerPlayerId", "p1"},
+                               {"faceDown", false},
+                               {"visibility", "owner-only"},
+                               {"zoneEntryId", 4 + i},
+                               {"name", "卡" + std::to_string(i)}});
+  }
+  hand["count"] = 3;
+  Json options = Json::array();
+  for (const Json& card : hand["objects"]) {
+    options.push_back({{"id", card["objectId"]},
+                       {"label", card["name"]},
+                       {"objectRef", {{"objectId", card["objectId"]}, {"zoneEntryId", card["zoneEntryId"]}}}});
+  }
+  projection["pendingChoice"] = {{"status", "pending"}, {"choiceId", "mull"},       {"ownerPlayerId", "p1"},
+                                 {"stateVersion", 7},   {"kind", "select-objects"}, {"options", options}};
+  t.project(projection);
+  EXPECT_TRUE(containsText(t.view(), "选择至多 2 张换掉；不选择即保留全部起手。"));
+  EXPECT_NE(findByRole(t.view(), "button", "保留起手"), nullptr);
+  t.press("选择调度 卡2");
+  t.press("选择调度 余烬学徒");
+  t.press("选择调度 卡3");  // a third does nothing
+  t.press("换掉 2 张");
+  ASSERT_EQ(t.access.commands.size(), 1u);
+  EXPECT_EQ(t.access.commands[0],
+            Json::parse(R"({"type": "mulligan", "selectedObjectIds": ["o-hand-2", "o-hand-1"]})"));
+}
+
+TEST(V2TableView, AnOrderChoiceIsSentInClickOrderOnceEveryOptionIsPlaced) {
+  Table t;
+  Json projection = mainPhase();
+  projection["pendingChoice"] = Json::parse(R"({"status": "pending", "choiceId": "ord", "ownerPlayerId": "p1",
+    "stateVersion": 7, "kind": "order", "options": [
+      {"id": "o-unit-1", "label": "甲", "objectRef": {"objectId": "o-unit-1", "zoneEntryId": 2}},
+      {"id": "o-rune-1", "label": "乙", "objectRef": {"objectId": "o-rune-1", "zoneEntryId": 1}},
+      {"id": "o-hand-1", "label": "丙", "objectRef": {"objectId": "o-hand-1", "zoneEntryId": 4}}]})");
+  t.project(projection);
+  t.press("c-rune-ember");
+  t.press("潮汐卫士");
+  EXPECT_TRUE(containsText(t.view(), "请按期望顺序继续点击：第 3 张"));
+  EXPECT_TRUE(isDisabled(t.control("button", "提交选择")));
+  EXPECT_NE(findByRole(t.view(), "button", "c-rune-ember · 第 1 位"), nullptr);
+  t.press("余烬学徒");
+  t.press("提交选择");
+  ASSERT_EQ(t.access.commands.size(), 1u);
+  EXPECT_EQ(t.access.commands[0]["commandId"], "desktop-v2-choose-ord-7");
+  EXPECT_EQ(t.access.commands[0]["answer"], Json::parse(R"([{"objectId": "o-rune-1", "zoneEntryId": 1},
+    {"objectId": "o-unit-1", "zoneEntryId": 2}, {"objectId": "o-hand-1", "zoneEntryId": 4}])"));
+}
+
+}  // namespace
+}  // namespace lumenfall::app
