@@ -6,6 +6,7 @@
 #include "client/app/v2_table_view.h"
 #include "client/core/compact_json.h"
 #include "client/core/json_access.h"
+#include "client/duel/table_labels.h"
 #include "client/v2/table_actions.h"
 
 namespace lumenfall::app {
@@ -28,13 +29,14 @@ std::string phaseName(std::string_view phase) {
   return found != kNames.end() ? found->second : std::string(phase);
 }
 
+// Power keys come in any case ("ember", "Ember"); the table's domain words are looked up by the
+// catalogue's spelling, and an unknown domain keeps its own name.
 std::string domainLabel(std::string_view domain) {
-  static const std::map<std::string, std::string, std::less<>> kLabels{
-      {"fury", "炽烈"}, {"calm", "宁静"}, {"mind", "心智"}, {"body", "体魄"}, {"chaos", "混沌"}, {"order", "秩序"}};
-  std::string lower(domain);
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-  const auto found = kLabels.find(lower);
-  return found != kLabels.end() ? found->second : std::string(domain);
+  std::string spelled(domain);
+  std::transform(spelled.begin(), spelled.end(), spelled.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (!spelled.empty()) spelled[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(spelled[0])));
+  const std::string_view label = duel::domainLabelNamed(spelled);
+  return label.empty() ? std::string(domain) : std::string(label);
 }
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {

@@ -149,6 +149,30 @@ Json mainPhase() {
   return projection;
 }
 
+TEST(V2TableView, ThePlayMatShowsWhatTheProjectionReveals) {
+  Table t;
+  t.project(mainPhase());
+  const Node& mat = t.view();
+  for (const char* shown : {"晨星 vs 暮影", "第 3 回合", "主要阶段", "行动：晨星", "比分 晨星 2 : 暮影 1",
+                            "暮影 手牌 4", "我的手牌 1 / 1", "废牌堆 0", "暮影 控制", "争夺中", "战斗中", "无人控制",
+                            "#5 card-drawn card: c-ember-1", "spell · pending · 潮汐卫士"}) {
+    EXPECT_TRUE(containsText(mat, shown)) << shown;
+  }
+  const Node* contested = findByRole(mat, "region", "战场 · bf-1（暮影 控制）");
+  ASSERT_NE(contested, nullptr);
+  EXPECT_TRUE(containsText(*contested, "潮汐卫士"));
+  EXPECT_TRUE(containsText(*contested, "伤害 1"));
+  EXPECT_NE(findByRole(mat, "region", "战场 · bf-2（无人控制）"), nullptr);
+
+  // A spectator sees the first player as the near side and never a hand.
+  Json watched = mainPhase();
+  watched["viewerPlayerId"] = nullptr;
+  watched["zones"][0].erase("objects");
+  t.project(watched);
+  EXPECT_TRUE(containsText(t.view(), "晨星 vs 暮影"));
+  EXPECT_TRUE(containsText(t.view(), "手牌为空"));
+}
+
 TEST(V2TableView, APlayWithATargetIsBuiltFromTheOfferedOptions) {
   Table t;
   t.project(mainPhase());
