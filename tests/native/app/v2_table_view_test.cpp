@@ -200,6 +200,51 @@ TEST(V2TableView, APlayWithATargetIsBuiltFromTheOfferedOptions) {
             true);
 }
 
+TEST(V2TableView, TargetsKeepTheNewestUpToTheirMaximum) {
+  Table t;
+  Json projection = mainPhase();
+  projection["actionOptions"]["plays"][0]["targetRequirements"][0] = Json::parse(R"({"id": "t-1", "label": "目标",
+    "kind": "object", "min": 1, "max": 2, "options": [
+      {"id": "o-unit-1", "label": "甲", "objectRef": {"objectId": "o-unit-1", "zoneEntryId": 2}},
+      {"id": "o-rune-1", "label": "乙", "objectRef": {"objectId": "o-rune-1", "zoneEntryId": 1}},
+      {"id": "o-hand-1", "label": "丙", "objectRef": {"objectId": "o-hand-1", "zoneEntryId": 4}}]})");
+  t.project(projection);
+  t.press("选择打出 余烬学徒");
+  EXPECT_TRUE(containsText(t.view(), "目标（1-2）"));
+  for (const char* name : {"选择目标：潮汐卫士", "选择目标：c-rune-ember", "选择目标：余烬学徒"}) t.press(name);
+  EXPECT_EQ(*t.control("button", "选择目标：潮汐卫士").attr("aria-pressed"), "false");
+  t.press("打出手牌");
+  ASSERT_EQ(t.access.commands.size(), 1u);
+  EXPECT_EQ(t.access.commands[0]["targets"],
+            Json::parse(R"([{"kind": "object", "objectId": "o-rune-1", "zoneEntryId": 1},
+    {"kind": "object", "objectId": "o-hand-1", "zoneEntryId": 4}])"));
+}
+
+TEST(V2TableView, StatusLinesShowReceiptsAndAPendingCommandStopsTheControls) {
+  struct Case {
+    v2::V2CommandReceipt receipt;
+    const char* line;
+  };
+  const Case cases[] = {
+      {{"cmd-9", 8, 6, true, true, std::nullopt}, "命令 cmd-9 已接受（幂等重复） · 状态 8"},
+      {{"cmd-9", 8, 6, false, false, std::nullopt}, "命令 cmd-9 未执行：服务端未提供拒绝原因。 · 状态 8"},
+      {{"cmd-9", 8, 6, false, false, "已过期"}, "命令 cmd-9 未执行：已过期 · 状态 8"},
+  };
+  for (const Case& c : cases) {
+    Table t;
+    t.project(mainPhase());
+    t.access.snap.lastReceipt = c.receipt;
+    EXPECT_TRUE(containsText(t.view(), c.line)) << c.line;
+  }
+  Table t;
+  t.project(mainPhase());
+  t.access.snap.pendingCommandIds = {"cmd-1"};
+  EXPECT_NE(findByRole(t.view(), "status", "命令处理中"), nullptr);
+  for (const char* name : {"Pass", "结束回合", "认输", "选择打出 余烬学徒"}) {
+    EXPECT_TRUE(isDisabled(t.control("button", name))) << name;
+  }
+}
+
 TEST(V2TableView, RunesMovesDamageAndConcedeSendTheirCommands) {
   Table t;
   Json projection = mainPhase();
