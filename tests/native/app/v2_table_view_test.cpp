@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "client/app/v2_table_view.h"
+#include "client/duel/table_labels.h"
 #include "client/platform/fake/scripted_http.h"
 #include "client/ui/query.h"
 #include "client/v2/choice_state.h"
+#include "tests/native/cards/catalog_fixtures.h"
 #include "tests/native/v2/v2_fixtures.h"
 
 namespace lumenfall::app {
@@ -171,6 +173,36 @@ TEST(V2TableView, ThePlayMatShowsWhatTheProjectionReveals) {
   t.project(watched);
   EXPECT_TRUE(containsText(t.view(), "晨星 vs 暮影"));
   EXPECT_TRUE(containsText(t.view(), "手牌为空"));
+}
+
+TEST(V2TableView, TheResourcePoolListsTheLegendDomainsThenOtherPowerThenGenericPower) {
+  Table t;
+  Json legend = cards::testing::cardJson("c-legend");
+  legend["domains"] = Json::array({"Ember", "Tide"});
+  legend["localizedName"] = "炉心守望";
+  t.access.snap.room = v2::V2Room{"room-7", v2::V2RoomStatus::Playing, "lumenfall-duel", 3, {}};
+  t.page.ensureCatalogue("ws://h/ws");
+  t.http.respond(200, cards::testing::catalogText({legend}));
+  Json projection = mainPhase();
+  projection["players"][0]["power"] = {{"ember", 2}, {"any", 1}, {"storm", 3}};
+  projection["objects"].push_back({{"objectId", "o-legend"},
+                                   {"zone", "legend"},
+                                   {"ownerPlayerId", "p1"},
+                                   {"faceDown", false},
+                                   {"visibility", "public"},
+                                   {"cardId", "c-legend"}});
+  t.project(projection);
+  const Node* mine = findByRole(t.view(), "region", "晨星 的区域");
+  ASSERT_NE(mine, nullptr);
+  EXPECT_TRUE(containsText(*mine, "炉心守望"));
+  const auto pools =
+      findAll(*mine, [](const Node& n) { return n.attr("aria-label") && *n.attr("aria-label") == "资源池"; });
+  ASSERT_EQ(pools.size(), 1u);
+  std::vector<std::string> rows;
+  for (const Node& row : pools.front()->children) rows.push_back(textContent(row));
+  const auto label = [](std::string_view domain) { return std::string(duel::domainLabelNamed(domain)); };
+  EXPECT_EQ(rows, (std::vector<std::string>{"能量：3", label("Ember") + "符能：2", label("Tide") + "符能：0",
+                                            label("Storm") + "符能：3", "通用符能：1", "经验：0"}));
 }
 
 TEST(V2TableView, APlayWithATargetIsBuiltFromTheOfferedOptions) {
