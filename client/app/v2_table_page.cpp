@@ -52,7 +52,8 @@ void V2TablePage::ensureCatalogue(const std::string& address) {
     if (!live || !*live) return;
     std::optional<std::string> error;
     if (!response.received) {
-      error = failureText(response.failure, kCatalogueFailed);
+      // The transport's own reason is English and meant for the log; the player reads one sentence.
+      error = std::string(kCatalogueFailed);
     } else if (!response.isSuccess()) {
       error = "卡牌目录返回 " + std::to_string(response.status);
     } else {

@@ -143,6 +143,14 @@ TEST(V2TableView, StarterDeckWaitsForTheCatalogueAndNeverSendsAPartialDeck) {
   failed.http.respond(503, "");
   EXPECT_TRUE(containsText(failed.view(), "卡牌目录返回 503"));
   EXPECT_TRUE(containsText(failed.view(), "无法从服务端目录生成预组；不会提交本地猜测的印刷 ID。"));
+
+  Table unreachable;
+  unreachable.access.snap.room = t.access.snap.room;
+  unreachable.page.ensureCatalogue("ws://h");
+  unreachable.http.failNetwork();
+  EXPECT_NE(findByRole(unreachable.view(), "alert", "无法加载卡牌目录。"), nullptr);
+  unreachable.page.ensureCatalogue("ws://h");
+  EXPECT_EQ(unreachable.http.requests.size(), 1u) << "the catalogue is not fetched again";
 }
 
 Json mainPhase() {
