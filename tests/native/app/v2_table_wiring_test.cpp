@@ -25,6 +25,10 @@ TEST(V2TableWiring, RoomAndMatchPagesShowTheV2TableAndTheMatchSwitchWorksBothWay
   app.clickButton("使用协议 v2 对局界面");
   EXPECT_TRUE(app.controller().protocolV2Chosen());
   EXPECT_NE(findByRole(app.view(), "region", kV2Lobby), nullptr);
+
+  // Leaving from the table shows the room page.
+  app.controller().leaveV2Room();
+  EXPECT_EQ(app.controller().activePage(), PageId::Room);
 }
 
 TEST(V2TableWiring, TheNameUsedForARoomBecomesTheProfileName) {
