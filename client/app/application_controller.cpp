@@ -3,7 +3,9 @@
 #include "client/app/match_interface.h"
 #include "client/app/room_session_holder.h"
 #include "client/app/v2_session_holder.h"
+#include "client/cards/card_image_address.h"
 #include "client/cards/deck_library.h"
+#include "client/cards/server_base_url.h"
 #include "client/core/client_log.h"
 #include "client/core/iso_time.h"
 #include "client/core/json_access.h"
@@ -86,6 +88,12 @@ ApplicationController::ApplicationController(platform::Platform& platform)
   replayCatalog_->setOnChange([this] { changed(); });
   sessionHolder_ = std::make_unique<RoomSessionHolder>(platform, core::defaultRoomProtocolAddress(roomServiceHttpBase_),
                                                        [this] { sessionChanged(); });
+  v2Table_ = std::make_unique<V2TablePage>(platform.http, [this] { changed(); });
+  v2Table_->setImageAddress([this](const cards::CatalogCard& card) {
+    const std::string base = catalogueHttpBase(v2CatalogueAddress());
+    return cards::cardImageAddress(platform_.hostBridge.get(), card.id, cards::cardImageEndpoint(base, card.id),
+                                   card.imageUrl);
+  });
   v2::V2SessionOptions v2Defaults;
   v2Defaults.defaultServerUrl = core::defaultRoomProtocolAddress(roomServiceHttpBase_);
   v2Holder_ = std::make_unique<V2SessionHolder>(
@@ -141,6 +149,28 @@ void ApplicationController::syncV2Session() {
   v2Holder_->configure(protocolV2Chosen_, std::move(address));
 }
 
+std::string ApplicationController::v2CatalogueAddress() const {
+  if (!core::trimWhiteSpace(v2ServerAddress_).empty()) return v2ServerAddress_;
+  if (!deckService_->options().serverAddress.empty()) return deckService_->options().serverAddress;
+  return cards::catalogServer(uiPreferences_, roomServiceHttpBase_);
+}
+
+void ApplicationController::adoptV2PlayerName(const std::string& name) {
+  const std::string trimmed(core::trimWhiteSpace(name));
+  if (trimmed.empty()) return;
+  PlayerProfile next = profile_;
+  next.name = trimmed;
+  const ProfileForm form{trimmed, std::string(avatarInfo(next.avatar).id), next.bio};
+  // A name the profile refuses still names the player for this run.
+  if (!validateProfileForm(form).profile || !saveProfile(next)) setPlayerName(trimmed);
+}
+
+void ApplicationController::leaveV2Room() {
+  v2Holder_->leaveRoom();
+  activePage_ = PageId::Room;
+  changed();
+}
+
 IssueReportContext ApplicationController::issueReportContext() const {
   IssueReportContext context;
   const auto activeServer = sessionHolder_->session().activeServerUrl();
@@ -149,6 +179,13 @@ IssueReportContext ApplicationController::issueReportContext() const {
   context.roomId = currentRoom();
   if (const auto& session = sessionHolder_->session().state().session) context.playerId = session->playerId;
   context.inMatch = inMatch();
+  if (protocolV2Chosen_) {
+    // With the v2 interface the report names the v2 server, its room while a match runs and its seat.
+    const auto& snapshot = v2Holder_->snapshot();
+    context.serverAddress = !snapshot.reconnectUrl.empty() ? snapshot.reconnectUrl : v2CatalogueAddress();
+    if (v2Session_.roomStatus == "playing") context.roomId = v2Session_.roomId;
+    if (snapshot.session) context.playerId = snapshot.session->playerId;
+  }
   return context;
 }
 
@@ -297,6 +334,7 @@ void ApplicationController::applyRoomSessionFacts(RoomSessionFacts facts) {
 
 void ApplicationController::applyV2SessionFacts(V2SessionFacts facts) {
   v2Session_ = std::move(facts);
+  if (v2Session_.roomId && v2Table_) v2Table_->ensureCatalogue(v2CatalogueAddress());
   changed();
 }
 

@@ -18,6 +18,7 @@
 #include "client/app/profile_editor.h"
 #include "client/app/replay_page.h"
 #include "client/app/room_operations.h"
+#include "client/app/v2_table_page.h"
 #include "client/cards/card_catalog_client.h"
 #include "client/cards/deck_library_actions.h"
 #include "client/cards/deck_service.h"
@@ -81,6 +82,13 @@ class ApplicationController {
   // The address typed on the protocol v2 table; it comes before every other known address.
   const std::string& v2ServerAddress() const { return v2ServerAddress_; }
   void setV2ServerAddress(std::string address);
+  // The v2 table's own state, and the catalogue address it loads its card names from.
+  V2TablePage& v2Table() { return *v2Table_; }
+  std::string v2CatalogueAddress() const;
+  // After a v2 create or join: the name becomes the profile's name, saved when the profile check takes it.
+  void adoptV2PlayerName(const std::string& name);
+  // Forgets the stored seat, gives it up and shows the room page.
+  void leaveV2Room();
 
   const PlayerProfile& profile() const { return profile_; }
   const ProfileEditor& profileEditor() const { return profileEditor_; }
@@ -223,6 +231,8 @@ class ApplicationController {
   // Created last: it may resume a stored session and report while being built.
   std::unique_ptr<RoomSessionHolder> sessionHolder_;
   std::string v2ServerAddress_;
+  // Before the v2 session: its first snapshot may already ask for the table catalogue.
+  std::unique_ptr<V2TablePage> v2Table_;
   // Created after the room session, whose address it may use.
   std::unique_ptr<V2SessionHolder> v2Holder_;
   // The catalogue the image prefetch was last given, so a reload of the same one starts nothing new.

@@ -11,6 +11,7 @@
 #include "client/app/room_lobby_view.h"
 #include "client/app/room_match_view.h"
 #include "client/app/room_session_holder.h"
+#include "client/app/v2_table_view.h"
 #include "client/app/views.h"
 #include "client/cards/card_image_address.h"
 #include "client/cards/server_base_url.h"
@@ -190,16 +191,51 @@ Node foundationTable(ApplicationController& controller, const room::PlayableView
             {el("div", {cls("match-main")}, std::move(main)), el("aside", {cls("match-side")}, std::move(side))});
 }
 
+// The place of the "保存回放" button on the v2 table; the replay capture fills it in.
+std::optional<Node> v2ReplaySaveControl(ApplicationController&) {
+  return std::nullopt;
+}
+
+// The v2 table, on the room page bare and on the match page with the page controls and the open
+// room-protocol room's chat.
+Node v2TableFor(ApplicationController& controller, bool matchPage) {
+  V2TablePage& page = controller.v2Table();
+  v2::V2MatchAccess& access = controller.v2Match();
+  const auto& snapshot = access.snapshot();
+  page.followState(snapshot);
+  V2TableInputs in;
+  in.access = &access;
+  in.page = &page;
+  in.profileName = controller.playerName();
+  if (!snapshot.reconnectUrl.empty()) {
+    in.serverAddress = snapshot.reconnectUrl;
+  } else if (!core::trimWhiteSpace(controller.v2ServerAddress()).empty()) {
+    in.serverAddress = controller.v2ServerAddress();
+  } else {
+    in.serverAddress = controller.v2CatalogueAddress();
+  }
+  in.changeAddress = [&controller](std::string address) { controller.setV2ServerAddress(std::move(address)); };
+  if (matchPage) {
+    in.pageControls = matchControlsFor(controller, false);
+    in.replaySave = v2ReplaySaveControl(controller);
+    if (controller.roomProtocolRoomOpen()) in.chat = chatFor(controller);
+  }
+  in.nameUsed = [&controller](const std::string& name) { controller.adoptV2PlayerName(name); };
+  if (snapshot.room || snapshot.session) in.leave = [&controller] { controller.leaveV2Room(); };
+  in.rerender = [&controller] { controller.rerender(); };
+  return v2Table(in);
+}
+
 }  // namespace
 
 Node roomPageContent(ApplicationController& controller) {
-  if (controller.protocolV2Chosen()) return text("");
+  if (controller.protocolV2Chosen()) return v2TableFor(controller, false);
   if (controller.sessionHolder().roomView()) return lobbyFor(controller);
   return connectionPanelFor(controller);
 }
 
 Node gameTableContent(ApplicationController& controller) {
-  if (controller.protocolV2Chosen()) return text("");
+  if (controller.protocolV2Chosen()) return v2TableFor(controller, true);
   auto& holder = controller.sessionHolder();
   const auto& state = holder.session().state();
   if (state.duelProjection) {
