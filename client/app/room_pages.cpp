@@ -191,11 +191,6 @@ Node foundationTable(ApplicationController& controller, const room::PlayableView
             {el("div", {cls("match-main")}, std::move(main)), el("aside", {cls("match-side")}, std::move(side))});
 }
 
-// The place of the "保存回放" button on the v2 table; the replay capture fills it in.
-std::optional<Node> v2ReplaySaveControl(ApplicationController&) {
-  return std::nullopt;
-}
-
 // The v2 table, on the room page bare and on the match page with the page controls and the open
 // room-protocol room's chat.
 Node v2TableFor(ApplicationController& controller, bool matchPage) {
@@ -216,8 +211,8 @@ Node v2TableFor(ApplicationController& controller, bool matchPage) {
   }
   in.changeAddress = [&controller](std::string address) { controller.setV2ServerAddress(std::move(address)); };
   if (matchPage) {
+    // The match controls carry "保存回放" and the replay notice, as on every match page.
     in.pageControls = matchControlsFor(controller, false);
-    in.replaySave = v2ReplaySaveControl(controller);
     if (controller.roomProtocolRoomOpen()) in.chat = chatFor(controller);
   }
   in.nameUsed = [&controller](const std::string& name) { controller.adoptV2PlayerName(name); };

@@ -152,7 +152,6 @@ Node v2ConnectionBadge(V2ConnectionStatus status) {
 std::vector<Node> v2PageControls(const V2TableInputs& in) {
   std::vector<Node> controls;
   if (in.pageControls) controls.push_back(*in.pageControls);
-  if (in.replaySave) controls.push_back(*in.replaySave);
   return controls;
 }
 

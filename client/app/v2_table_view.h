@@ -20,9 +20,8 @@ struct V2TableInputs {
   std::string serverAddress;  // shown in the address form
   // Empty: no address form.
   std::function<void(std::string)> changeAddress;
+  // The match controls of the match page, "保存回放" and its notice among them.
   std::optional<ui::Node> pageControls;
-  // The "保存回放" control; whoever owns replays fills this place.
-  std::optional<ui::Node> replaySave;
   std::optional<ui::Node> chat;
   // After a successful create or join, with the trimmed name used.
   std::function<void(const std::string&)> nameUsed;
