@@ -48,6 +48,7 @@ int main(int argc, char** argv) {
   constexpr int kMaxCommands = 6000;
   int wins = 0, losses = 0, draws = 0, stalls = 0;
   std::vector<double> times;
+  std::vector<double> searched;  // decisions between two or more candidates, the ones that play out
   const auto seats = starterSeats();
   for (int m = 0; m < matches; ++m) {
     const std::uint64_t seed = 1000 + static_cast<std::uint64_t>(m);
@@ -60,8 +61,12 @@ int main(int argc, char** argv) {
       std::size_t actor = me;
       if (!match.offersFor(me).empty()) {
         const auto start = Clock::now();
-        command = opponent::chooseDuelCommand(match, me, settings, seed ^ static_cast<std::uint64_t>(commands));
-        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        opponent::SearchReport report;
+        command =
+            opponent::chooseDuelCommand(match, me, settings, seed ^ static_cast<std::uint64_t>(commands), &report);
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        times.push_back(ms);
+        if (report.playouts > 0) searched.push_back(ms);
       }
       if (!command) {
         actor = 1 - me;
@@ -90,5 +95,7 @@ int main(int argc, char** argv) {
               percentile(times, 0.5), percentile(times, 0.99),
               times.empty() ? 0.0 : *std::max_element(times.begin(), times.end()),
               static_cast<long long>(settings.budget.count()));
+  std::printf("searched decisions: %zu, median %.2f ms, p99 %.2f ms\n", searched.size(), percentile(searched, 0.5),
+              percentile(searched, 0.99));
   return stalls == 0 ? 0 : 1;
 }

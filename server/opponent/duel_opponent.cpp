@@ -270,11 +270,21 @@ std::optional<DuelCommand> chooseDuelCommand(const PracticeDuel& match, std::siz
       }
       std::mt19937_64 random(mix(sampleSeed + i));
       const int untilTurn = line.turnNumber() + settings.rolloutTurns;
+      bool cut = false;
       for (int step = 0; step < settings.rolloutSteps && !line.ended() && line.turnNumber() <= untilTurn; ++step) {
+        // A playout left unfinished at the deadline counts for nothing.
+        if (limited && step % 16 == 15 && Clock::now() >= deadline) {
+          cut = true;
+          break;
+        }
         const auto who = actor(line);
         if (!who) break;
         const auto next = quickCommand(line, *who, random);
         if (!next || !line.apply(*who, *next).ok) break;
+      }
+      if (cut) {
+        complete = false;
+        break;
       }
       scores[i] = scorePosition(line, seat);
       if (report) ++report->playouts;

@@ -17,7 +17,7 @@ struct SearchSettings {
   int rolloutTurns = 2;         // turns a playout runs before the position is scored
   int rolloutSteps = 300;       // commands a playout takes at most
   // The search stops after this long and decides from what it has; zero means no limit (tests).
-  std::chrono::milliseconds budget{150};
+  std::chrono::milliseconds budget{120};
 };
 
 struct SearchReport {
