@@ -11,6 +11,7 @@
 #include "server/opponent/duel_opponent.h"
 #include "server/rooms/room_service.h"
 #include "tests/native/server/duel_fixture.h"
+#include "tests/native/server/duel_random_player.h"
 
 namespace lumenfall::server::testing {
 namespace {
@@ -330,6 +331,41 @@ TEST_F(PracticeOpponentRoom, ADemoMatchIsPlayedToItsEndAndTheOpponentSaysGoodGam
     ASSERT_GE(chat.size(), 2u);
     EXPECT_EQ(chat.back().rfind("练习对手:打得好", 0), 0u) << chat.back();
   }
+}
+
+TEST_F(PracticeOpponentRoom, ADuelIsPlayedToItsEndAgainstAPlayerOfRandomOfferedActions) {
+  namespace cd = ::lumenfall::duel;
+  Client creator = readyAlone("lumenfall-duel");
+  service.tick(now);
+  now += kDelay;
+  service.tick(now);
+  std::mt19937_64 random(11);
+  int sent = 0;
+  for (int step = 0; step < 20000 && creator.last("room")["room"]["status"] == "playing"; ++step) {
+    const Json view = creator.last("duel-projection")["projection"];
+    const auto projection = cd::readDuelProjection(view);
+    ASSERT_TRUE(projection) << view.dump();
+    const auto pick = pickRandomCommand(*projection, random);
+    if (pick && pick->command) {
+      sendFrom(creator, {{"type", "duel-command"},
+                         {"commandProfile", "duel-command-v3-actions-1"},
+                         {"requestId", creator.nextId()},
+                         {"commandId", creator.nextId()},
+                         {"expectedVersion", view["match"]["stateVersion"]},
+                         {"command", cd::toJson(*pick->command)}});
+      ++sent;
+      continue;
+    }
+    now += std::chrono::milliseconds(100);
+    service.tick(now);
+  }
+  EXPECT_GT(sent, 0);
+  ASSERT_EQ(creator.last("room")["room"]["status"], "ended");
+  now += std::chrono::milliseconds(100);
+  service.tick(now);
+  const auto chat = chatTexts(creator);
+  ASSERT_GE(chat.size(), 2u);
+  EXPECT_EQ(chat.back().rfind("练习对手:打得好", 0), 0u) << chat.back();
 }
 
 TEST_F(PracticeOpponentRoom, NoOpponentJoinsWhenAPlayerJoinsOrTheCreatorIsNotReady) {
