@@ -235,17 +235,17 @@ class PracticeOpponentRoom : public ::testing::Test {
     return limits;
   }
 
-  Client connect() {
+  Client connect(const std::string& protocolVersion = "0.2.1") {
     Client client;
     client.id = service.connect(client.link);
-    sendFrom(client, {{"type", "hello"}, {"protocolVersion", "0.2.1"}});
+    sendFrom(client, {{"type", "hello"}, {"protocolVersion", protocolVersion}});
     return client;
   }
   void sendFrom(Client& client, const Json& message) { service.receive(client.id, message.dump(), now); }
   std::int64_t roomVersion(const Client& client) const { return client.last("room")["room"]["roomVersion"]; }
 
-  Client readyAlone(const std::string& ruleset) {
-    Client creator = connect();
+  Client readyAlone(const std::string& ruleset, const std::string& protocolVersion = "0.2.1") {
+    Client creator = connect(protocolVersion);
     sendFrom(creator,
              {{"type", "create-room"}, {"requestId", creator.nextId()}, {"playerName", "Ada"}, {"rulesetId", ruleset}});
     sendFrom(creator, {{"type", "submit-deck"},
@@ -275,9 +275,13 @@ class PracticeOpponentRoom : public ::testing::Test {
 };
 
 TEST_F(PracticeOpponentRoom, APlayerReadyAloneGetsTheOpponentAfterTheDelayInEveryRuleset) {
-  for (const std::string ruleset : {"synthetic-demo", "lumenfall-foundation", "lumenfall-duel"}) {
-    SCOPED_TRACE(ruleset);
-    Client creator = readyAlone(ruleset);
+  const std::vector<std::pair<std::string, std::string>> cases = {{"synthetic-demo", "0.2.1"},
+                                                                  {"lumenfall-foundation", "0.2.1"},
+                                                                  {"lumenfall-duel", "0.2.1"},
+                                                                  {"lumenfall-duel", "2.0.0"}};
+  for (const auto& [ruleset, protocolVersion] : cases) {
+    SCOPED_TRACE(ruleset + " over " + protocolVersion);
+    Client creator = readyAlone(ruleset, protocolVersion);
     service.tick(now);
     now += kDelay - std::chrono::milliseconds(1);
     service.tick(now);
@@ -293,7 +297,8 @@ TEST_F(PracticeOpponentRoom, APlayerReadyAloneGetsTheOpponentAfterTheDelayInEver
     const auto chat = chatTexts(creator);
     ASSERT_FALSE(chat.empty());
     EXPECT_EQ(chat.front().rfind("练习对手:你好", 0), 0u) << chat.front();
-    EXPECT_FALSE(creator.last(ruleset == "lumenfall-duel" ? "duel-projection" : "projection").is_null());
+    const bool roomDuel = ruleset == "lumenfall-duel" && protocolVersion != "2.0.0";
+    EXPECT_FALSE(creator.last(roomDuel ? "duel-projection" : "projection").is_null());
   }
 }
 
