@@ -273,6 +273,11 @@ class PracticeDuel {
   // The targets a hand card of `seat` could be played on, each still payable; empty when it takes none.
   std::vector<ChoiceOption> targetOptions(std::size_t seat, const std::string& uid) const;
 
+  // The match as `viewer` can imagine it, for looking ahead: everything the viewer cannot see is redrawn
+  // from `seed` (the other seat's hand and deck from `guesses`, the order of every deck, the shuffles to
+  // come), and the event log is left behind. Two matches that differ only in hidden cards give the same copy.
+  PracticeDuel sampledFor(std::size_t viewer, std::uint64_t seed, const std::vector<const DemoCard*>& guesses) const;
+
  private:
   // Rule tests set up small positions directly instead of playing up to them.
   friend struct DuelFixture;

@@ -27,6 +27,8 @@ namespace {
 
 constexpr auto kHttpTimeout = std::chrono::seconds(30);
 constexpr auto kSweepInterval = std::chrono::seconds(60);
+// How often the practice opponent looks at its rooms; its own delays are counted from its settings.
+constexpr auto kOpponentInterval = std::chrono::milliseconds(50);
 constexpr auto kStopGrace = std::chrono::seconds(2);
 constexpr std::size_t kHeaderLimit = 16 * 1024;
 constexpr std::size_t kDrainLimit = 32 * 1024 * 1024;
@@ -51,6 +53,7 @@ class PracticeServer::Impl {
       : options_(std::move(options)),
         acceptor_(ioc_),
         sweepTimer_(ioc_),
+        opponentTimer_(ioc_),
         stopTimer_(ioc_),
         signals_(ioc_),
         rooms_(options_.rooms),
@@ -89,6 +92,7 @@ class PracticeServer::Impl {
     }
     accept();
     scheduleSweep();
+    if (options_.rooms.opponent.enabled) scheduleOpponent();
     ioc_.run();
     log("stopped");
   }
@@ -125,12 +129,22 @@ class PracticeServer::Impl {
     });
   }
 
+  void scheduleOpponent() {
+    opponentTimer_.expires_after(kOpponentInterval);
+    opponentTimer_.async_wait([this](beast::error_code ec) {
+      if (ec || stopping_) return;
+      rooms_.tick(Clock::now());
+      scheduleOpponent();
+    });
+  }
+
   void beginStop() {
     if (stopping_) return;
     stopping_ = true;
     beast::error_code ignored;
     acceptor_.close(ignored);
     sweepTimer_.cancel();
+    opponentTimer_.cancel();
     signals_.cancel();
     for (auto& [key, weak] : sessions_) {
       if (auto session = weak.lock()) session->shutdown();
@@ -156,6 +170,7 @@ class PracticeServer::Impl {
   PracticeServerOptions options_;
   tcp::acceptor acceptor_;
   asio::steady_timer sweepTimer_;
+  asio::steady_timer opponentTimer_;
   asio::steady_timer stopTimer_;
   asio::signal_set signals_;
   std::unordered_map<std::uint64_t, std::weak_ptr<Stoppable>> sessions_;

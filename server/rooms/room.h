@@ -41,6 +41,14 @@ struct CommandRecord {
   std::string rejection;
 };
 
+// The practice opponent's part in a room: when it is due to join, its seat, and when it acts next.
+struct RoomOpponent {
+  std::optional<std::chrono::steady_clock::time_point> joinAt;
+  std::string playerId;  // empty until it has joined
+  std::chrono::steady_clock::time_point nextActAt;
+  bool saidGoodGame = false;
+};
+
 class Room {
  public:
   Room(std::string id, std::string rulesetId, std::optional<EventRegion> region, std::size_t chatCapacity,
@@ -76,6 +84,7 @@ class Room {
   std::unique_ptr<duel::PracticeDuel> duel;
   std::unordered_map<std::string, CommandRecord> commands;
   std::chrono::steady_clock::time_point lastActivity;
+  RoomOpponent opponent;
 
  private:
   void pushEvent(Json event);

@@ -171,14 +171,18 @@ void RoomService::onChatSend(ConnectionId id, Room& room, RoomPlayer& player, co
       break;
   }
   // Members get the message before the sender's acceptance, so the sender never sees a gap.
-  const Json batch = roomChatMessage(room.id(), result.seq - 1, result.seq, room.chat.recordsAfter(result.seq - 1, 1));
+  sendChatRecord(room, result.seq);
+  send(id, roomChatAcceptedMessage(room.id(), chat.requestId, chat.messageId, result.seq, false));
+}
+
+void RoomService::sendChatRecord(Room& room, std::int64_t seq) {
+  const Json batch = roomChatMessage(room.id(), seq - 1, seq, room.chat.recordsAfter(seq - 1, 1));
   const Frame frame = toFrame(batch);
   for (const auto& member : room.players()) {
     if (!member.connection) continue;
     const auto it = connections_.find(*member.connection);
     if (it != connections_.end()) it->second.link->send(frame);
   }
-  send(id, roomChatAcceptedMessage(room.id(), chat.requestId, chat.messageId, result.seq, false));
 }
 
 void RoomService::onChatSync(ConnectionId id, Room& room, std::int64_t afterChatSeq) {

@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "server/core/random_source.h"
+#include "server/opponent/duel_opponent.h"
 #include "server/protocol/client_messages.h"
 #include "server/protocol/server_messages.h"
 #include "server/rooms/room.h"
@@ -24,12 +25,23 @@ class ClientLink {
   virtual void close() = 0;
 };
 
+// The practice opponent: a seat the service fills itself when a player is ready alone.
+struct OpponentSettings {
+  bool enabled = false;
+  // How long a player waits, ready and alone, before the opponent joins.
+  std::chrono::milliseconds joinDelay{5000};
+  // The pause before each of its commands, so that a player can follow its turn.
+  std::chrono::milliseconds thinkDelay{500};
+  opponent::SearchSettings search;
+};
+
 struct RoomServiceLimits {
   std::size_t maxRooms = 1000;
   std::size_t chatCapacity = 1000;
   std::size_t roomEventHistory = 512;
   std::size_t chatBatch = 2000;  // messages per room-chat message, the most a client reads at once
   std::chrono::seconds idleRoomLifetime{30 * 60};
+  OpponentSettings opponent;
 };
 
 class RoomService {
@@ -44,6 +56,9 @@ class RoomService {
   void disconnect(ConnectionId connection, Clock::time_point now);
   // Forgets rooms whose players have all been away longer than the idle lifetime.
   void sweep(Clock::time_point now);
+  // Lets the practice opponent join the rooms that wait for it and take its due turns; called often by the
+  // event loop. Each call takes at most one command per room.
+  void tick(Clock::time_point now);
 
   std::size_t roomCount() const { return rooms_.size(); }
   std::size_t connectionCount() const { return connections_.size(); }
@@ -81,6 +96,13 @@ class RoomService {
   void sendV2MatchTo(ConnectionId id, Room& room, std::int64_t afterEventSeq);
   // After a match changed: every seated player's view, and the room when the match has ended.
   void publishMatch(Room& room, std::int64_t afterEventSeq);
+
+  void seatOpponent(Room& room, Clock::time_point now);
+  void opponentActs(Room& room, Clock::time_point now);
+  bool opponentDuelCommand(Room& room, const std::string& playerId);
+  bool opponentDemoCommand(Room& room, const std::string& playerId);
+  // Sends the chat record `seq` to every member of the room.
+  void sendChatRecord(Room& room, std::int64_t seq);
 
   void send(ConnectionId id, const Json& message);
   void sendError(ConnectionId id, std::string_view code, std::string_view message,

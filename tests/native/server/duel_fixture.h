@@ -84,6 +84,11 @@ struct DuelFixture {
   }
 
   static void points(PracticeDuel& duel, std::size_t seat, int points) { duel.seats_[seat].points = points; }
+
+  // Changes what a hand card is without changing its uid: a difference only its owner can see.
+  static void swapHandCard(PracticeDuel& duel, std::size_t seat, std::size_t index, const char* slug) {
+    duel.seats_[seat].hand.at(index).card = card(slug);
+  }
 };
 
 }  // namespace lumenfall::server::duel
