@@ -373,7 +373,7 @@ test('the duel is played to its end and both players read the result', notYetRun
   for (const player of players) {
     await result(player).waitFor({ timeout: 10000 });
     texts.push(await result(player).innerText());
-    assert.match(await table(player).innerText(), /对局结束，界面只读/);
+    assert.match(await table(player).innerText(), /对局已结束，界面只读/);
   }
   assert.ok(seen.payments > 0, 'a cost was paid');
   assert.ok(seen.moves > 0, 'a unit was moved');

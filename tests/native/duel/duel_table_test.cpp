@@ -344,7 +344,7 @@ TEST(DuelTable, AnEndedMatchTellsEachSideTheResultFromTheScore) {
     const ui::Node* result = findByRole(root, "status", "对局结果");
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(ui::textContent(*result), c.result);
-    EXPECT_TRUE(ui::containsText(root, "对局结束，界面只读"));
+    EXPECT_TRUE(ui::containsText(root, "对局已结束，界面只读"));
   }
 
   TableHarness running(readFixture(kV3A));
