@@ -121,9 +121,15 @@ TEST(PracticeServerForfeit, APlayerBackInTimeOrBothGoneForfeitsNothing) {
     FoundationTable table(std::chrono::seconds(30));
     table.service.disconnect(table.ada.id, FoundationTable::start + std::chrono::seconds(1));
     table.service.disconnect(table.bo.id, FoundationTable::start + std::chrono::seconds(1));
-    const std::size_t frames = table.ada.link->frames.size();
     table.service.sweep(FoundationTable::start + std::chrono::seconds(120));
-    EXPECT_EQ(table.ada.link->frames.size(), frames);
+    // Whoever comes back first finds the match still running.
+    Player back;
+    back.id = table.service.connect(back.link);
+    Json hello = helloMessage();
+    hello["roomId"] = lastOfType(table.ada.link->frames, "room")["room"]["roomId"];
+    hello["resumeToken"] = table.ada.resumeToken;
+    table.send(back, hello, FoundationTable::start + std::chrono::seconds(121));
+    EXPECT_EQ(table.projection(back)["phase"], "main");
   }
 }
 
