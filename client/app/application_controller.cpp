@@ -6,6 +6,7 @@
 #include "client/cards/card_image_address.h"
 #include "client/cards/deck_library.h"
 #include "client/cards/server_base_url.h"
+#include "client/cards/starter_decks.h"
 #include "client/core/client_log.h"
 #include "client/core/iso_time.h"
 #include "client/core/json_access.h"
@@ -211,10 +212,13 @@ void ApplicationController::updateMatchCatalog() {
   inputs.serverAddress = sessionHolder_->session().activeServerUrl().value_or("");
   inputs.stamp = cards::CatalogStamp{duelProjection->match.dataVersion, duelProjection->match.catalogDigest};
   inputs.reusableCatalog = deckService_->catalog();
-  const std::string& catalogueServer = deckService_->options().serverAddress;
-  inputs.imageServerBase =
-      cards::matchServerBase(catalogueServer.empty() ? roomServiceHttpBase_ : catalogueServer).value_or("");
+  inputs.imageServerBase = cardImageServerBase();
   matchCatalog_->setInputs(std::move(inputs));
+}
+
+std::string ApplicationController::cardImageServerBase() const {
+  // Normalised the way the deck pages build their image addresses, so a path under the server is kept.
+  return cards::normalizeServerBaseUrl(deckService_->options().serverAddress, roomServiceHttpBase_).value_or("");
 }
 
 void ApplicationController::pauseImagePrefetch() {
@@ -387,6 +391,42 @@ void ApplicationController::selectLibraryDeck(const std::optional<std::string>& 
     }
   }
   roomOperations_->selectDeck(roomFacts(), deckService_->deck(), deckId, deck);
+  changed();
+}
+
+std::optional<std::string> ApplicationController::starterDeckBlockedReason() const {
+  if (deckService_->catalogStatus() != cards::CatalogStatus::Ready || !deckService_->catalog()) {
+    return "卡牌目录加载完成后才能载入预组。";
+  }
+  const room::RoomGate gate = roomGate();
+  if (gate.selectBlockedReason) return std::string(*gate.selectBlockedReason);
+  const RoomFacts facts = roomFacts();
+  if (facts.roomView && facts.playerId) {
+    for (const auto& player : facts.roomView->players) {
+      if (player.id == *facts.playerId && player.ready) return "已准备，取消准备后才能载入预组。";
+    }
+  }
+  return std::nullopt;
+}
+
+void ApplicationController::loadStarterDeck(std::string_view starterDeckId) {
+  if (starterDeckBlockedReason()) return;
+  const auto resolution = cards::resolveStarterDeck(starterDeckId, deckService_->catalog()->cards);
+  if (!resolution) return;
+  // A deck with missing printings would be refused by the room anyway; never load part of one.
+  if (!resolution->missing.empty()) {
+    deckLibrary_.notice = "目录缺少 " + std::to_string(resolution->missing.size()) + " 个预组印刷，未载入。";
+    changed();
+    return;
+  }
+  cards::Deck deck;
+  for (const cards::DeckZone zone : cards::kDeckZones)
+    deck.zone(zone) = cards::zoneFromEntries(resolution->deck.zone(zone));
+  auto services = libraryServices();
+  cards::chooseNoDeck(deckLibrary_, services);
+  deckService_->setDeckFromSnapshot(deck);
+  deckLibrary_.nameField = std::string(starterDeckId);
+  deckLibrary_.notice = "已载入预组 " + std::string(starterDeckId) + "。";
   changed();
 }
 

@@ -111,6 +111,9 @@ class ApplicationController {
 
   // The room service's HTTP base address for this run (catalogue and /api requests by default).
   const std::string& roomServiceHttpBase() const { return roomServiceHttpBase_; }
+  // The HTTP base that serves `/api/card-images/…`: the catalogue server, which need not be the room
+  // service the match runs on (the images belong to the catalogue the cards came from).
+  std::string cardImageServerBase() const;
   const cards::UiPreferences& uiPreferences() const { return uiPreferences_; }
   cards::DeckService& deckService() { return *deckService_; }
   const cards::DeckService& deckService() const { return *deckService_; }
@@ -132,6 +135,10 @@ class ApplicationController {
   void submitCurrentDeck();
   void toggleReady();
   void selectLibraryDeck(const std::optional<std::string>& deckId);
+  // Why a built-in starter deck cannot go into the working deck now; none when it can.
+  std::optional<std::string> starterDeckBlockedReason() const;
+  // Puts the starter deck, resolved against the loaded catalogue, into the working deck as the draft.
+  void loadStarterDeck(std::string_view starterDeckId);
   ChatComposeState& chatCompose() { return chatCompose_; }
   ConnectionFormState& connectionForm() { return connectionForm_; }
   const std::optional<std::string>& selectedHandCard() const { return selectedHandCard_; }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "client/cards/starter_decks.h"
+
 namespace lumenfall::app {
 
 using namespace ui;
@@ -42,7 +44,8 @@ std::string currentDeckSummary(const cards::Deck& deck) {
 }
 
 Node currentDeckPanel(const cards::DeckLibraryPanel& library, const cards::Deck& currentDeck,
-                      const room::RoomGate& gate, const CurrentDeckPanelEvents& events) {
+                      const room::RoomGate& gate, const StarterDeckOffer& starter,
+                      const CurrentDeckPanelEvents& events) {
   const cards::DeckLibraryEntry* selected = selectedEntry(library);
   const std::string deckName = selected ? selected->name : std::string(cards::kUnnamedDraftName);
   const bool hasSelection = selected != nullptr;
@@ -75,6 +78,17 @@ Node currentDeckPanel(const cards::DeckLibraryPanel& library, const cards::Deck&
                              })},
                             std::move(options)),
                          button("去编辑卡组", events.editDeck, true, "secondary")}));
+  // A new player can take part without building anything: each starter deck goes into the working deck
+  // with one press, resolved to the printings of the catalogue this client has loaded.
+  std::vector<Node> starterControls{el("span", {cls("fact-label")}, {text("预组")})};
+  for (const auto& deck : cards::starterDecks()) {
+    const std::string id(deck.id);
+    starterControls.push_back(button(
+        "载入预组 " + id, [load = events.loadStarterDeck, id] { load(id); }, !starter.blockedReason, "secondary",
+        starter.blockedReason));
+  }
+  children.push_back(el("div", {cls("deck-controls starter-decks"), role("group"), ariaLabel("预组卡组")},
+                        std::move(starterControls)));
   children.push_back(el("p", {cls("hint")},
                         {text(gate.selectBlockedReason ? std::string(*gate.selectBlockedReason)
                                                        : "创建或加入房间都会使用这副卡组；进入等待区后仍可切换。")}));

@@ -21,12 +21,20 @@ struct CurrentDeckPanelEvents {
   std::function<void()> deleteSelected;
   std::function<void()> editDeck;
   std::function<void(std::string)> draftNameChanged;
+  // Resolves the built-in starter deck of this id against the loaded catalogue into the working deck.
+  std::function<void(std::string)> loadStarterDeck;
+};
+
+// Why the starter decks cannot be loaded now; none when they can.
+struct StarterDeckOffer {
+  std::optional<std::string> blockedReason;
 };
 
 // "{total} 张 · {label} {count} · ..." or the empty-deck line.
 std::string currentDeckSummary(const cards::Deck& deck);
 
 ui::Node currentDeckPanel(const cards::DeckLibraryPanel& library, const cards::Deck& currentDeck,
-                          const room::RoomGate& gate, const CurrentDeckPanelEvents& events);
+                          const room::RoomGate& gate, const StarterDeckOffer& starter,
+                          const CurrentDeckPanelEvents& events);
 
 }  // namespace lumenfall::app

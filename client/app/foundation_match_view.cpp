@@ -76,6 +76,16 @@ Node pair(std::string_view label, std::string value) {
             {el("span", {cls("stat-label")}, {text(std::string(label))}), el("strong", {}, {text(std::move(value))})});
 }
 
+// Said beside the status so that a player whose opponent walked away knows why nothing moves, and later
+// why the match ended in their favour.
+std::optional<std::string> opponentAwayText(const FoundationMatchInputs& in) {
+  if (!in.opponentAway) return std::nullopt;
+  const auto& p = in.view->projection;
+  if (!p.winnerPlayerId) return "对手已离开对局，正在等待其返回；长时间未返回将判负。";
+  if (*p.winnerPlayerId == in.view->viewer) return "对手已离开对局，你获胜。";
+  return "对手已离开对局。";
+}
+
 Node statusStrip(const PlayableView& view) {
   const auto& p = view.projection;
   const std::string result = p.winnerPlayerId ? playerName(p, p.winnerPlayerId) + " 获胜" : "对局进行中";
@@ -278,9 +288,14 @@ Node foundationMatchView(const FoundationMatchInputs& in) {
       if (choice.target.kind == room::Target::Kind::Object) zc.targetObjects.push_back(choice.target.id);
     }
   }
+  std::vector<Node> table{statusStrip(view)};
+  if (auto away = opponentAwayText(in)) {
+    table.push_back(el("p", {role("status"), cls("opponent-away"), ariaLabel("对手状态")}, {text(std::move(*away))}));
+  }
+  table.push_back(zones(zc));
+  table.push_back(actions(in, items, choices));
   return el("div", {cls("foundation-match")},
-            {el("section", {cls("foundation-table"), ariaLabel("Lumenfall playable match")},
-                {statusStrip(view), zones(zc), actions(in, items, choices)}),
+            {el("section", {cls("foundation-table"), ariaLabel("Lumenfall playable match")}, std::move(table)),
              concedeControls(in)});
 }
 

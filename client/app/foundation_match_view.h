@@ -23,6 +23,8 @@ struct FoundationMatchInputs {
   // The display setting: conceding asks once more before it is sent.
   bool confirmConcede = true;
   bool concedeConfirmationOpen = false;
+  // The room lists the opponent as not connected: they left the table (or lost their connection).
+  bool opponentAway = false;
 
   std::function<void(room::FoundationSelection)> select;
   // Picks or drops one target key of the selected card, against the view current when it runs.

@@ -86,6 +86,7 @@ Node lobbyFor(ApplicationController& controller) {
   events.deleteSelected = [&controller] { controller.deckBuilder().deleteSelected(); };
   events.editDeck = [&controller] { controller.navigate(PageId::DeckBuilder); };
   events.draftNameChanged = [&controller](std::string name) { controller.deckBuilder().editDeckName(std::move(name)); };
+  events.loadStarterDeck = [&controller](std::string id) { controller.loadStarterDeck(id); };
 
   RoomLobbyInputs in;
   in.room = &*holder.roomView();
@@ -98,7 +99,9 @@ Node lobbyFor(ApplicationController& controller) {
   in.enterMatch = [&controller] { controller.navigate(PageId::GameTable); };
   in.submitDeck = [&controller] { controller.submitCurrentDeck(); };
   in.toggleReady = [&controller] { controller.toggleReady(); };
-  return roomLobby(in, currentDeckPanel(controller.deckLibrary(), controller.deckService().deck(), gate, events),
+  return roomLobby(in,
+                   currentDeckPanel(controller.deckLibrary(), controller.deckService().deck(), gate,
+                                    StarterDeckOffer{controller.starterDeckBlockedReason()}, events),
                    chatFor(controller));
 }
 
@@ -162,6 +165,11 @@ Node foundationTable(ApplicationController& controller, const room::PlayableView
     return imageAddress(*card);
   };
   table.concede = controller.concedeAllowance();
+  if (const auto& roomView = controller.sessionHolder().roomView()) {
+    for (const auto& player : roomView->players) {
+      if (player.id != view.viewer && !player.connected) table.opponentAway = true;
+    }
+  }
   table.confirmConcede = controller.displaySettings().confirmConcede;
   table.concedeConfirmationOpen = controller.tableConcedeConfirmationOpen();
   table.select = [&controller](room::FoundationSelection selection) {
@@ -247,7 +255,7 @@ Node gameTableContent(ApplicationController& controller) {
   in.commandPending = holder.commandPending();
   const cards::CatalogPtr& catalog = controller.deckService().catalog();
   in.catalog = catalog.get();
-  const std::string imageBase = controller.roomServiceHttpBase();
+  const std::string imageBase = controller.cardImageServerBase();
   in.imageAddress = [&controller, imageBase](const cards::CatalogCard& card) -> std::optional<std::string> {
     return cards::cardImageAddress(controller.hostBridge(), card.id, cards::cardImageEndpoint(imageBase, card.id),
                                    card.imageUrl);

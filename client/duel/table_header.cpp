@@ -29,6 +29,21 @@ Node scoreChip(const std::string& name, std::int64_t points) {
              el("span", {cls("score-chip-points")}, {text(pointsText)})});
 }
 
+// The result of an ended match, read from the score: the duel projection names no winner, and the match
+// ends either when a player reaches the goal or at the turn limit, where the higher score wins.
+std::string resultText(const TableContext& context, const Scoring& scoring) {
+  std::optional<std::string> winner;
+  if (scoring.players[0].points != scoring.players[1].points) {
+    winner = scoring.players[scoring.players[0].points > scoring.players[1].points ? 0 : 1].playerId;
+  }
+  if (!winner) return "对局结束：平局";
+  const auto& viewer = context.projection.viewerPlayerId;
+  if (context.seated && viewer) {
+    return *winner == *viewer ? "对局结束：你获胜" : "对局结束：你落败，" + context.name(*winner) + " 获胜";
+  }
+  return "对局结束：" + context.name(*winner) + " 获胜";
+}
+
 }  // namespace
 
 Node tableHeader(const TableContext& context) {
@@ -44,6 +59,10 @@ Node tableHeader(const TableContext& context) {
         el("span", {cls("duel-phase"), ariaLabel("阶段")}, {text(std::string(phaseLabel(frame.phase)))}));
     children.push_back(el("span", {cls("duel-turn-player"), ariaLabel("行动玩家")},
                           {text("行动：" + context.name(frame.turnPlayerId))}));
+    if (frame.phase == Phase::Ended) {
+      children.push_back(el("strong", {cls("duel-result"), role("status"), ariaLabel("对局结果")},
+                            {text(resultText(context, match.playing->scoring))}));
+    }
   } else if (match.setup) {
     children.push_back(
         el("span", {cls("duel-phase")}, {text(match.setup->stage == SetupStage::Mulligan ? "调度阶段" : "准备阶段")}));

@@ -233,7 +233,7 @@ Json scoringJson(const PracticeDuel& duel) {
   }
   return {{"playerIds", std::move(ids)},
           {"battlefieldLocationIds", std::move(fields)},
-          {"victoryScore", kVictoryScore},
+          {"victoryScore", duel.victoryScore()},
           {"turnNumber", duel.turnNumber()},
           {"players", std::move(players)}};
 }

@@ -11,8 +11,9 @@ int Unit::damage() const {
   return total;
 }
 
-PracticeDuel::PracticeDuel(std::string matchId, const std::array<DuelSeatInput, 2>& seats, std::uint64_t seed)
-    : matchId_(std::move(matchId)), random_(seed) {
+PracticeDuel::PracticeDuel(std::string matchId, const std::array<DuelSeatInput, 2>& seats, std::uint64_t seed,
+                           int victoryScore)
+    : matchId_(std::move(matchId)), victoryScore_(std::max(1, victoryScore)), random_(seed) {
   const auto& catalog = DemoCatalog::instance();
   for (std::size_t i = 0; i < 2; ++i) {
     Seat& seat = seats_[i];
@@ -230,7 +231,7 @@ void PracticeDuel::score(std::size_t seatIndex, int location, const char* how) {
   const Battlefield& field = battlefields_[location - kBattlefieldOffset];
   emit(how, seatIndex, field.card ? field.card->id : std::string(), field.instanceId, 1);
   emit("points-gained", seatIndex, {}, {}, seat.points);
-  if (seat.points >= kVictoryScore) finish(seatIndex);
+  if (seat.points >= victoryScore_) finish(seatIndex);
 }
 
 void PracticeDuel::finish(std::optional<std::size_t> winner) {

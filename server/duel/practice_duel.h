@@ -237,7 +237,9 @@ struct DuelSeatInput {
 
 class PracticeDuel {
  public:
-  PracticeDuel(std::string matchId, const std::array<DuelSeatInput, 2>& seats, std::uint64_t seed);
+  // `victoryScore` is the points that win at once; the practice service can lower it for short games.
+  PracticeDuel(std::string matchId, const std::array<DuelSeatInput, 2>& seats, std::uint64_t seed,
+               int victoryScore = kVictoryScore);
 
   // Offers for a seat, in a stable order. Empty for a seat that cannot act.
   std::vector<Offer> offersFor(std::size_t seat) const;
@@ -246,6 +248,7 @@ class PracticeDuel {
 
   // Read access for the adapters.
   const std::string& matchId() const { return matchId_; }
+  int victoryScore() const { return victoryScore_; }
   bool inSetup() const { return !setupDone_; }
   bool ended() const { return ended_; }
   std::optional<std::size_t> winner() const { return winner_; }
@@ -340,6 +343,7 @@ class PracticeDuel {
   void applyPass(std::size_t seat);
 
   std::string matchId_;
+  int victoryScore_ = kVictoryScore;
   std::mt19937_64 random_;
   std::array<Seat, 2> seats_;
   std::array<Battlefield, 2> battlefields_;

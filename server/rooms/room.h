@@ -28,6 +28,8 @@ struct RoomPlayer {
   bool ready = false;
   std::optional<DeckWire> deck;
   std::optional<ConnectionId> connection;
+  // When the player's last connection went away; read only while `connected` is false.
+  std::optional<std::chrono::steady_clock::time_point> awaySince;
 };
 
 // What a command id was answered with, so a resend gets the same answer instead of a second execution.

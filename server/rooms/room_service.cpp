@@ -246,12 +246,30 @@ void RoomService::disconnect(ConnectionId id, Clock::time_point now) {
   const std::int64_t before = room->roomEventSeq();
   player->connection.reset();
   player->connected = false;
+  player->awaySince = now;
   room->addEvent("player-disconnected", player->id);
   room->lastActivity = now;
   publishRoom(*room, before);
 }
 
+void RoomService::forfeitAbandonedMatch(Room& room, Clock::time_point now) {
+  if (room.status() != RoomStatus::playing || !room.match || room.match->ended()) return;
+  const RoomPlayer* leaver = nullptr;
+  std::size_t away = 0;
+  for (const auto& player : room.players()) {
+    if (player.connected) continue;
+    ++away;
+    if (player.awaySince && now - *player.awaySince >= limits_.matchForfeitAfter) leaver = &player;
+  }
+  // With both players gone there is nobody to tell; the idle sweep forgets the room in time.
+  if (!leaver || away != 1) return;
+  const std::int64_t before = room.match->eventSeq();
+  const auto outcome = room.match->apply(leaver->id, Json{{"type", "concede"}});
+  if (outcome.applied) publishMatch(room, before);
+}
+
 void RoomService::sweep(Clock::time_point now) {
+  for (auto& entry : rooms_) forfeitAbandonedMatch(*entry.second, now);
   for (auto it = rooms_.begin(); it != rooms_.end();) {
     Room& room = *it->second;
     bool anyoneHere = false;

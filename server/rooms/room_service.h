@@ -42,6 +42,11 @@ struct RoomServiceLimits {
   std::size_t chatBatch = 2000;  // messages per room-chat message, the most a client reads at once
   std::chrono::seconds idleRoomLifetime{30 * 60};
   OpponentSettings opponent;
+  // Points that win a "lumenfall-duel" match; lowered (--duel-victory-score) for short practice games.
+  int duelVictoryScore = duel::kVictoryScore;
+  // A player away this long from a running foundation or synthetic-demo match forfeits it, so that the
+  // one still at the table is not left waiting for ever. Checked when the service sweeps.
+  std::chrono::seconds matchForfeitAfter{60};
 };
 
 class RoomService {
@@ -54,7 +59,8 @@ class RoomService {
   ConnectionId connect(std::shared_ptr<ClientLink> link);
   void receive(ConnectionId connection, std::string_view frame, Clock::time_point now);
   void disconnect(ConnectionId connection, Clock::time_point now);
-  // Forgets rooms whose players have all been away longer than the idle lifetime.
+  // Ends running matches for a player away longer than the forfeit time (the other one wins), then
+  // forgets rooms whose players have all been away longer than the idle lifetime.
   void sweep(Clock::time_point now);
   // Lets the practice opponent join the rooms that wait for it and take its due turns; called often by the
   // event loop. Each call takes at most one command per room.
@@ -116,6 +122,7 @@ class RoomService {
   void sendRoomTo(ConnectionId id, Room& room, std::int64_t afterRoomEventSeq);
   void sendMatchTo(ConnectionId id, Room& room, std::int64_t afterEventSeq);
   bool maybeStartMatch(Room& room);
+  void forfeitAbandonedMatch(Room& room, Clock::time_point now);
   std::optional<SessionGrant> seat(ConnectionId id, Connection& connection, Room& room, const std::string& name);
 
   RoomServiceLimits limits_;

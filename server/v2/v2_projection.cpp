@@ -213,7 +213,7 @@ Json scoringJson(const PracticeDuel& duel) {
                        {"controlledBattlefieldIds", std::move(controlled)},
                        {"scoredBattlefieldLocationIds", std::move(scored)}});
   }
-  return {{"victoryScore", duel::kVictoryScore},
+  return {{"victoryScore", duel.victoryScore()},
           {"battlefieldLocationIds", std::move(fields)},
           {"players", std::move(players)}};
 }

@@ -20,7 +20,7 @@ struct PanelFixture {
   }
 
   const ui::Node& render(const room::GateInputs& inputs) {
-    tree = currentDeckPanel(library, deck, room::computeRoomGate(inputs), events);
+    tree = currentDeckPanel(library, deck, room::computeRoomGate(inputs), StarterDeckOffer{}, events);
     return tree;
   }
 

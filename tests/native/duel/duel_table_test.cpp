@@ -312,3 +312,44 @@ TEST(DuelTable, PreviewOpensFromAFaceAndClosesWithEscape) {
 
 }  // namespace
 }  // namespace lumenfall::duel::testing
+
+namespace lumenfall::duel::testing {
+namespace {
+
+TEST(DuelTable, AnEndedMatchTellsEachSideTheResultFromTheScore) {
+  struct Case {
+    const char* name;
+    bool spectator;
+    std::int64_t viewerPoints;
+    std::int64_t otherPoints;
+    const char* result;
+  };
+  const Case cases[] = {
+      {"Won", false, 2, 1, "对局结束：你获胜"},
+      {"Lost", false, 0, 2, "对局结束：你落败，暮影 获胜"},
+      {"Drawn", false, 5, 5, "对局结束：平局"},
+      {"Spectator", true, 3, 1, "对局结束：晨星 获胜"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DuelProjection projection = readFixture(kV3A);
+    projection.match.playing->frame.phase = Phase::Ended;
+    projection.actions.clear();
+    if (c.spectator) projection.viewerPlayerId.reset();
+    projection.match.playing->scoring.victoryScore = 2;
+    projection.match.playing->scoring.players[0].points = c.viewerPoints;
+    projection.match.playing->scoring.players[1].points = c.otherPoints;
+    TableHarness table(std::move(projection));
+    const ui::Node root = table.render();
+    const ui::Node* result = findByRole(root, "status", "对局结果");
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(ui::textContent(*result), c.result);
+    EXPECT_TRUE(ui::containsText(root, "对局已结束，界面只读"));
+  }
+
+  TableHarness running(readFixture(kV3A));
+  EXPECT_EQ(findByRole(running.render(), "status", "对局结果"), nullptr);
+}
+
+}  // namespace
+}  // namespace lumenfall::duel::testing

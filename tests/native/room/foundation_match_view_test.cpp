@@ -146,6 +146,7 @@ struct Table {
     in.concede = room::concedeAllowance(view);
     in.confirmConcede = confirmConcede;
     in.concedeConfirmationOpen = confirmationOpen;
+    in.opponentAway = opponentAway;
     in.select = [this](FoundationSelection next) { selection = room::keepSelectionValid(&projection, view, next); };
     in.toggleTarget = [this](const std::string& key) {
       selection = room::keepSelectionValid(&projection, view, room::toggleTarget(*view, selection, key));
@@ -171,6 +172,7 @@ struct Table {
   FoundationSelection selection;
   bool confirmConcede = true;
   bool confirmationOpen = false;
+  bool opponentAway = false;
   std::vector<FoundationCommand> submitted;
   int concessions = 0;
 };
@@ -467,6 +469,38 @@ TEST(FoundationMatchView, TheStatusStripNamesPlayersAndTheWinner) {
   EXPECT_EQ(statusValue(tree, "priority"), "-");
   EXPECT_EQ(statusValue(tree, "模式"), "只读");
   EXPECT_TRUE(ui::containsText(tree, "当前无可用动作"));
+}
+
+TEST(FoundationMatchView, APlayerWhoseOpponentLeftReadsIt) {
+  struct Case {
+    const char* name;
+    bool away;
+    std::optional<std::string> winner;
+    std::optional<std::string> notice;
+  };
+  const Case cases[] = {
+      {"Present", false, std::nullopt, std::nullopt},
+      {"AwayWhilePlaying", true, std::nullopt, "对手已离开对局，正在等待其返回；长时间未返回将判负。"},
+      {"ForfeitWon", true, "p1", "对手已离开对局，你获胜。"},
+      {"AwayAfterLosing", true, "p2", "对手已离开对局。"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FoundationProjection p = ownTurn();
+    if (c.winner) {
+      p.phase = "ended";
+      p.winnerPlayerId = c.winner;
+      p.priorityPlayerId.reset();
+      p.actionOptions->actions.clear();
+    }
+    Table table(p);
+    table.opponentAway = c.away;
+    const ui::Node tree = table.render();
+    const ui::Node* notice = ui::findByRole(tree, "status", "对手状态");
+    ASSERT_EQ(notice != nullptr, c.notice.has_value());
+    if (c.notice) EXPECT_EQ(ui::textContent(*notice), *c.notice);
+    if (c.winner) EXPECT_EQ(statusValue(tree, "结果"), std::string(c.winner == "p1" ? "星火" : "潮汐") + " 获胜");
+  }
 }
 
 TEST(FoundationMatchView, ConcedingFollowsTheAllowanceAndTheConfirmationSetting) {

@@ -20,8 +20,8 @@ struct DuelFixture {
   }
 
   // Seat 0's main phase of turn 1, nothing in play, battlefields without powers ("misty-ford").
-  static PracticeDuel playing(std::uint64_t seed = 7) {
-    PracticeDuel duel("m-test", starterSeats(), seed);
+  static PracticeDuel playing(std::uint64_t seed = 7, int victoryScore = kVictoryScore) {
+    PracticeDuel duel("m-test", starterSeats(), seed, victoryScore);
     for (int n = 0; n < 2; ++n) {
       const std::size_t owner = *duel.mulliganOwner();
       DuelCommand keep;

@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "server/duel/duel_room_adapter.h"
 #include "tests/native/server/duel_fixture.h"
 
 namespace lumenfall::server::duel {
@@ -340,6 +341,23 @@ TEST(PracticeRules, APendingChoiceIsAnsweredOnlyByItsOwnerWithAnOfferedOption) {
   ASSERT_TRUE(duel.apply(0, answer(duel, theirs)).ok);
   EXPECT_FALSE(duel.pendingChoice());
   EXPECT_TRUE(duel.pendingPayment());
+}
+
+TEST(PracticeRules, ALoweredVictoryScoreEndsTheGameThereAndIsProjected) {
+  PracticeDuel duel = DuelFixture::playing(7, 2);
+  EXPECT_EQ(duel.victoryScore(), 2);
+  EXPECT_EQ(duelProjectionFor(duel, 0, {})["match"]["scoring"]["victoryScore"], 2);
+  DuelFixture::unit(duel, 0, "cinder-pup", kBattlefieldOffset);
+  DuelFixture::control(duel, kBattlefieldOffset, 0);
+  DuelFixture::points(duel, 0, 0);
+  ASSERT_TRUE(duel.apply(0, windowed(duel, ActionKind::endTurn)).ok);
+  ASSERT_TRUE(duel.apply(1, windowed(duel, ActionKind::endTurn)).ok);
+  EXPECT_EQ(duel.seat(0).points, 1);
+  EXPECT_FALSE(duel.ended());
+  ASSERT_TRUE(duel.apply(0, windowed(duel, ActionKind::endTurn)).ok);
+  ASSERT_TRUE(duel.apply(1, windowed(duel, ActionKind::endTurn)).ok);
+  EXPECT_TRUE(duel.ended());
+  EXPECT_EQ(duel.winner(), std::optional<std::size_t>(0));
 }
 
 TEST(PracticeRules, HoldingScoresAtTheTurnStartAndEightPointsWin) {
