@@ -42,16 +42,11 @@ std::string duelAnnouncement(const duel::DuelProjection& projection) {
   const duel::PlayingMatch& playing = *match.playing;
   const duel::Frame& frame = playing.frame;
   if (frame.phase == duel::Phase::Ended) {
-    // The winner is whoever reached the victory score; a draw or an ending without one names nobody.
-    std::optional<std::string> winner;
-    int reached = 0;
-    for (const auto& player : playing.scoring.players) {
-      if (playing.scoring.victoryScore > 0 && player.points >= playing.scoring.victoryScore) {
-        winner = player.playerId;
-        ++reached;
-      }
-    }
-    if (reached != 1) winner.reset();
+    // The projection names no winner: the match ends at the goal or at the turn limit, and either way the
+    // higher score wins (the table header reads it the same way).
+    const auto& players = playing.scoring.players;
+    if (players[0].points == players[1].points) return "对局结束，平局。";
+    const std::optional<std::string> winner = players[players[0].points > players[1].points ? 0 : 1].playerId;
     return outcome(winner, viewer, winner ? rosterName(match, *winner) : std::string());
   }
   const std::string turn = "第 " + std::to_string(frame.turnNumber) + " 回合，";

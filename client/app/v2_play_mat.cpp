@@ -200,7 +200,7 @@ Node resourcePool(const MatContext& c, const Json& player, std::string_view owne
     for (const auto& [key, amount] : power.items()) {
       if (core::countOf(amount) <= 0 || equalsIgnoringCase(key, "any")) continue;
       if (std::any_of(legendDomains.begin(), legendDomains.end(),
-                      [&key](const std::string& d) { return equalsIgnoringCase(d, key); })) {
+                      [&domainKey = key](const std::string& d) { return equalsIgnoringCase(d, domainKey); })) {
         continue;
       }
       rows.push_back(el("li", {}, {text(domainLabel(key) + "符能：" + number(amount))}));

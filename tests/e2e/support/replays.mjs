@@ -11,9 +11,21 @@ export async function saveAndReviewReplay(page, { hiddenNames = [], opponentHand
   assert.equal(await save.isEnabled(), true, '保存回放 is enabled once the match can be kept');
   await save.click();
   await page.getByText('已保存本机当前视角回放。').first().waitFor();
+  // The size a whole practice match takes in the web view's storage (a few MiB per origin), for the record.
+  const stored = await page.evaluate(() => localStorage.getItem('lumenfall.desktop-client.replay-library.v1')?.length ?? 0);
+  console.log(`replay library after saving: ${stored} UTF-16 units`);
 
   await page.reload();
-  await page.getByRole('button', { name: '对局回放' }).first().click();
+  // A reloaded client may take its seat again and open the match page by itself: go to the replay page
+  // through the frame and the home menu until it is there.
+  const replayPage = page.getByText('保存在本机的对局画面，按当时的玩家视角回看。');
+  for (let attempt = 0; attempt < 20 && (await replayPage.count()) === 0; attempt++) {
+    const home = page.getByRole('button', { name: '返回首页', exact: true });
+    if ((await home.count()) > 0) await home.first().click({ timeout: 2000 }).catch(() => {});
+    await page.getByRole('button', { name: '对局回放', exact: true }).first().click({ timeout: 2000 }).catch(() => {});
+    await page.waitForTimeout(250);
+  }
+  await replayPage.waitFor();
   const open = page.getByRole('button', { name: /^查看回放 / }).first();
   await open.click();
   const counter = page.getByText(/^第 \d+ \/ \d+ 帧$/).first();
