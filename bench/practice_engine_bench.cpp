@@ -67,7 +67,9 @@ Match playRandomMatch(std::uint64_t seed) {
   return match;
 }
 
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+double secondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
 
 // Replays every match `rounds` times; `show` runs after each step (nothing, or building views).
 template <typename Show>
@@ -76,8 +78,7 @@ double replaySeconds(const std::vector<Match>& matches, int rounds, Show show) {
   const auto start = Clock::now();
   for (int round = 0; round < rounds; ++round) {
     for (const Match& match : matches) {
-      rules::PracticeDuel duel("m-bench-" + std::to_string(match.seed), rules::DuelFixture::starterSeats(),
-                               match.seed);
+      rules::PracticeDuel duel("m-bench-" + std::to_string(match.seed), rules::DuelFixture::starterSeats(), match.seed);
       for (const Step& step : match.steps) {
         duel.apply(step.seat, step.command);
         sink += show(duel);
