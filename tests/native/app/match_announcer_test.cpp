@@ -8,6 +8,7 @@
 namespace lumenfall::app {
 namespace {
 
+using core::Json;
 using duel::testing::Edit;
 using duel::testing::loadFixture;
 using duel::testing::set;

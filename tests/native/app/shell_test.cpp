@@ -301,7 +301,7 @@ TEST(ShellReplayTest, ALegacyRecordingOpensOnTheReadOnlyDuelTable) {
   const ui::Node* table = ui::findByRole(tree, "region", "对局桌面");
   ASSERT_NE(table, nullptr) << "the shell hands the page its duel table";
   EXPECT_FALSE(ui::containsText(tree, "未提供牌桌视图。"));
-  EXPECT_TRUE(ui::containsText(*table, "回放视角，操作已关闭。"));
+  EXPECT_TRUE(ui::containsText(*table, "回放视角，界面只读"));
   for (const ui::Node* button : ui::findAllByRole(*table, "button")) {
     const std::string name = ui::accessibleName(*button);
     // Looking at a card is all a replay allows.
