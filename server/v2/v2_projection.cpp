@@ -218,7 +218,35 @@ Json scoringJson(const PracticeDuel& duel) {
           {"players", std::move(players)}};
 }
 
+// The opening-hand exchange is the setup's only choice: the seat whose turn it is to exchange picks up
+// to two hand cards; the others only learn that someone is choosing. It is answered with `mulligan`.
+Json exchangeChoiceJson(const PracticeDuel& duel, std::size_t owner, std::optional<std::size_t> viewer) {
+  const std::string ownerId = idOf(duel, owner);
+  Json out = {{"status", "pending"},
+              {"choiceId", "exchange-" + ownerId},
+              {"ownerPlayerId", ownerId},
+              {"stateVersion", duel.stateVersion()},
+              {"kind", "select-objects"},
+              {"min", 0},
+              {"max", static_cast<std::int64_t>(duel::kMaxMulligan)}};
+  const auto& hand = duel.seat(owner).hand;
+  if (viewer != owner || hand.empty()) return out;
+  Json options = Json::array();
+  for (const auto& card : hand) {
+    options.push_back({{"id", card.uid},
+                       {"label", duel::cardName(*card.card)},
+                       {"objectRef", {{"objectId", card.uid}, {"zoneEntryId", 0}}}});
+  }
+  out["options"] = std::move(options);
+  out["prompt"] = "选择至多 2 张换掉";
+  return out;
+}
+
 Json pendingChoiceJson(const PracticeDuel& duel, std::optional<std::size_t> viewer) {
+  if (duel.inSetup()) {
+    if (const auto owner = duel.mulliganOwner()) return exchangeChoiceJson(duel, *owner, viewer);
+    return {{"status", "none"}};
+  }
   const auto& choice = duel.pendingChoice();
   // Combat damage is asked through the combat record, not as a choice.
   if (!choice || choice->kind == duel::ChoiceKind::combatAllocation) return {{"status", "none"}};

@@ -135,6 +135,50 @@ TEST_F(PracticeServerV2, ACommandsEventsAndProjectionComeBeforeItsOneReceipt) {
   EXPECT_EQ(indexOfType(after, "event"), -1);
 }
 
+// The opening-hand exchange is offered as the setup's pending choice: the seat on move sees its hand
+// cards as options, the other seat only that a choice is being made; after the first keeps, the
+// exchange passes to the other seat.
+TEST_F(PracticeServerV2, TheOpeningHandExchangeIsThePendingChoiceOfTheSeatOnMove) {
+  startMatch();
+  for (const char* commandId : {"keep-1", "keep-2"}) {
+    auto [mover, message] = mulligan(commandId);
+    const Json& own = (mover == &a ? projectionA : projectionB)["projection"];
+    const Json& other = (mover == &a ? projectionB : projectionA)["projection"];
+    const Json& choice = own["pendingChoice"];
+    EXPECT_EQ(choice["status"], "pending") << commandId;
+    EXPECT_EQ(choice["kind"], "select-objects");
+    EXPECT_EQ(choice["ownerPlayerId"], mover->session["playerId"]);
+    EXPECT_EQ(choice["stateVersion"], own["stateVersion"]);
+    EXPECT_EQ(choice["min"], 0);
+    EXPECT_EQ(choice["max"], 2);
+    std::vector<Json> hand;
+    for (const auto& object : own["objects"]) {
+      if (object["zone"] == "hand") hand.push_back(object["objectId"]);
+    }
+    std::vector<Json> offered;
+    for (const auto& option : choice["options"]) offered.push_back(option["objectRef"]["objectId"]);
+    EXPECT_EQ(offered, hand) << "every hand card, and only those";
+    EXPECT_EQ(hand.size(), 4u);
+    const Json& seen = other["pendingChoice"];
+    EXPECT_EQ(seen["status"], "pending");
+    EXPECT_EQ(seen["ownerPlayerId"], mover->session["playerId"]);
+    EXPECT_FALSE(seen.contains("options"));
+    EXPECT_FALSE(seen.contains("prompt"));
+
+    mover->ws->send(message);
+    const auto answered = mover->ws->until("command-receipt");
+    ASSERT_TRUE(answered.back()["accepted"].get<bool>()) << answered.back().dump();
+    Json& ownNext = mover == &a ? projectionA : projectionB;
+    Json& otherNext = mover == &a ? projectionB : projectionA;
+    ownNext = lastOfType(answered, "projection");
+    otherNext = lastOfType((mover == &a ? b : a).ws->until("projection"), "projection");
+  }
+  // Both have kept: the match is under way and no choice is left open.
+  EXPECT_NE(projectionA["projection"]["phase"], "setup");
+  EXPECT_EQ(projectionA["projection"]["pendingChoice"], Json({{"status", "none"}}));
+  EXPECT_EQ(projectionB["projection"]["pendingChoice"], Json({{"status", "none"}}));
+}
+
 TEST_F(PracticeServerV2, AResumedSeatIsSentTheEventsAfterItsPosition) {
   startMatch();
   // Both keep their opening hands, so that the match has moved a few events on.

@@ -198,6 +198,8 @@ TEST_F(V2SessionIntegration, ACutConnectionTakesItsSeatAgainWithTheMissedEvents)
   EXPECT_FALSE(away.snapshot().error) << *away.snapshot().error;
 
   // A command whose connection is cut right after sending completes exactly once after the return.
+  // The returning seat's projection may still be on its way: wait until someone is offered a move.
+  ASSERT_TRUE(run([&] { return nextMove(host, guest).has_value(); }));
   move = nextMove(host, guest);
   ASSERT_TRUE(move);
   Json record = move->second;
