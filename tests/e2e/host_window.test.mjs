@@ -274,6 +274,37 @@ const typeInto = `
   field.dispatchEvent(new Event('input', { bubbles: true }));
   return true;`;
 
+test('in the window a fresh profile lands on the protocol v2 lobby, connects and creates a room', async () => {
+  const practice = await startPracticeServer();
+  try {
+    await session.waitFor(pressButton, ['房间连接']);
+    await session.waitFor(`return !!document.querySelector('[aria-label="协议 v2 房间"]');`);
+    await session.waitFor(typeInto, ['V2 服务地址', practice.base]);
+    await session.execute(twoAnimationFrames);
+    await session.waitFor(pressButton, ['连接']);
+    await session.waitFor(`
+      if (document.querySelector('.v2-badge[data-status="connected"]')) return true;
+      const again = [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === '连接 V2 服务');
+      if (again && !again.disabled) again.click();
+      return false;`);
+    await session.waitFor(typeInto, ['玩家名', '窗口玩家']);
+    await session.execute(twoAnimationFrames);
+    await session.waitFor(pressButton, ['创建 1v1 房间']);
+    await session.waitFor(`return /房间 \\S+/.test(document.querySelector('.v2-room')?.innerText ?? '');`);
+    const room = await session.execute(`return document.querySelector('.v2-room').innerText;`);
+    assert.match(room, /提交预组牌组/);
+    await session.execute(twoAnimationFrames);
+    const png = await session.screenshotPng();
+    fs.writeFileSync(path.join(artifacts, 'host-v2-lobby.png'), png);
+    // Back where the next test starts: no room held, the home page.
+    await session.waitFor(pressButton, ['离开房间']);
+    await session.execute(twoAnimationFrames);
+    await session.waitFor(pressButton, ['返回首页']);
+  } finally {
+    await practice.stop();
+  }
+});
+
 test('in the window a player connects to the practice service and opens a room', async () => {
   const practice = await startPracticeServer();
   try {
