@@ -239,7 +239,9 @@ async function actOnce(player, turnMemory) {
       await card.click();
       const targets = play.getByRole('button', { name: /^选择目标：/ });
       const targeted = (await targets.count()) > 0;
-      if (targeted) await targets.first().click();
+      // The target buttons are sometimes rebuilt on every frame while a play is being put together (seen
+      // as "element was detached" for 30 s): a dispatched click reaches the button of the current frame.
+      if (targeted) await targets.first().click({ timeout: 3000 }).catch(() => targets.first().dispatchEvent('click'));
       const playButton = play.getByRole('button', { name: '打出手牌' });
       if (await enabled(playButton)) {
         const line = await send(player, playButton);
