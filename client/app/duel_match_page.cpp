@@ -54,6 +54,23 @@ std::optional<Node> matchError(ApplicationController& controller) {
 
 }  // namespace
 
+duel::CardResolvers catalogueResolvers(cards::MatchCatalogLoader& catalog) {
+  duel::CardResolvers resolvers;
+  resolvers.title = [&catalog](std::string_view cardId) {
+    const auto card = catalog.resolveCard(cardId);
+    return card ? card->title : std::string(cardId);
+  };
+  resolvers.image = [&catalog](std::string_view cardId) -> std::optional<std::string> {
+    const auto card = catalog.resolveCard(cardId);
+    return card ? card->imageUrl : std::nullopt;
+  };
+  resolvers.domains = [&catalog](std::string_view cardId) {
+    const auto card = catalog.resolveCard(cardId);
+    return card ? card->domains : std::vector<std::string>{};
+  };
+  return resolvers;
+}
+
 Node duelMatchContent(ApplicationController& controller, Node controls, std::optional<Node> chat) {
   auto& holder = controller.sessionHolder();
   auto& session = holder.session();
@@ -78,18 +95,7 @@ Node duelMatchContent(ApplicationController& controller, Node controls, std::opt
     controller.rerender();
     return sent;
   };
-  in.cards.title = [&catalog](std::string_view cardId) {
-    const auto card = catalog.resolveCard(cardId);
-    return card ? card->title : std::string(cardId);
-  };
-  in.cards.image = [&catalog](std::string_view cardId) -> std::optional<std::string> {
-    const auto card = catalog.resolveCard(cardId);
-    return card ? card->imageUrl : std::nullopt;
-  };
-  in.cards.domains = [&catalog](std::string_view cardId) {
-    const auto card = catalog.resolveCard(cardId);
-    return card ? card->domains : std::vector<std::string>{};
-  };
+  in.cards = catalogueResolvers(catalog);
   in.chat = std::move(chat);
   in.controls = std::move(controls);
   const DisplaySettings& display = controller.displaySettings();

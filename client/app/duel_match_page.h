@@ -14,4 +14,7 @@ inline constexpr std::string_view kDuelCatalogFailed = "无法加载对局卡牌
 
 ui::Node duelMatchContent(ApplicationController& controller, ui::Node controls, std::optional<ui::Node> chat);
 
+// The duel table's card names, art and domains from a match catalogue (the card id when it is not known).
+duel::CardResolvers catalogueResolvers(cards::MatchCatalogLoader& catalog);
+
 }  // namespace lumenfall::app

@@ -2,6 +2,7 @@
 // recorded projection and no way to send anything. Cards resolve through the catalogue of the recorded
 // match, loaded by the shell's replay catalogue.
 #include "client/app/display_settings.h"
+#include "client/app/duel_match_page.h"
 #include "client/app/views.h"
 #include "client/duel/duel_projection.h"
 
@@ -26,18 +27,7 @@ std::optional<Node> legacyReplayTable(ApplicationController& controller) {
   // Playback is read-only by construction: both routes refuse.
   in.sendCommand = [](const duel::DuelCommand&) { return false; };
   in.sendPacket = [](const duel::CommandPacket&) { return false; };
-  in.cards.title = [&catalog](std::string_view cardId) {
-    const auto card = catalog.resolveCard(cardId);
-    return card ? card->title : std::string(cardId);
-  };
-  in.cards.image = [&catalog](std::string_view cardId) -> std::optional<std::string> {
-    const auto card = catalog.resolveCard(cardId);
-    return card ? card->imageUrl : std::nullopt;
-  };
-  in.cards.domains = [&catalog](std::string_view cardId) {
-    const auto card = catalog.resolveCard(cardId);
-    return card ? card->domains : std::vector<std::string>{};
-  };
+  in.cards = catalogueResolvers(catalog);
   const DisplaySettings& display = controller.displaySettings();
   in.display.cardScale = std::string(cardScaleName(display.cardScale));
   in.display.showCardNames = display.showCardNames;
