@@ -292,6 +292,7 @@ Outcome PracticeDuel::apply(std::size_t seatIndex, const DuelCommand& command) {
   if (seatIndex > 1 || !matchesOffer(seatIndex, command)) {
     return {false, "the command does not match an enabled offered action"};
   }
+  const std::int64_t eventsBefore = eventSeq();
   switch (command.kind) {
     case ActionKind::mulligan:
       applyMulligan(seatIndex, command);
@@ -338,8 +339,44 @@ Outcome PracticeDuel::apply(std::size_t seatIndex, const DuelCommand& command) {
       break;
   }
   checkDeaths();
+  if (eventSeq() == eventsBefore) recordQuietStep(seatIndex, command);
   ++stateVersion_;
   return {true, {}};
+}
+
+// Clients hold their next command until the event sequence has moved past the one they acted on,
+// so steps that change no card (a play waiting for its target or payment, a lone pass, a look at the
+// deck) still leave a trace in the log.
+void PracticeDuel::recordQuietStep(std::size_t seatIndex, const DuelCommand& command) {
+  switch (command.kind) {
+    case ActionKind::playCard:
+    case ActionKind::activateAbility:
+      emit("chain-item-pending", seatIndex, {}, command.uid);
+      return;
+    case ActionKind::answerChoice:
+      if (!command.answers.empty() && !command.answers.front().second.empty() &&
+          unit(command.answers.front().second.front())) {
+        const std::string& target = command.answers.front().second.front();
+        emit("became-target", seatIndex, unit(target)->card->id, target);
+      } else {
+        emit("cards-looked-at", seatIndex);
+      }
+      return;
+    case ActionKind::assignDamage:
+      emit("combat-damage-before", seatIndex);
+      return;
+    default:
+      if (!chain_.empty()) {
+        emit("chain-item-pending", priority_, chain_.back().card->id,
+             chain_.back().cardUid.empty() ? chain_.back().itemId : chain_.back().cardUid);
+      } else if (showdownAt_) {
+        const Battlefield& field = battlefields_[static_cast<std::size_t>(*showdownAt_ - kBattlefieldOffset)];
+        emit("showdown-open", focus_, field.card ? field.card->id : std::string(), field.instanceId);
+      } else {
+        emit("main-start", turnPlayer_);
+      }
+      return;
+  }
 }
 
 Outcome PracticeDuel::applyMulligan(std::size_t seatIndex, const DuelCommand& command) {

@@ -286,6 +286,7 @@ class PracticeDuel {
   friend struct DuelFixture;
 
   Unit* unitMut(const std::string& uid);
+  void recordQuietStep(std::size_t seatIndex, const DuelCommand& command);
   void emit(std::string timingPoint, std::optional<std::size_t> seat, std::string cardId = {},
             std::string objectId = {}, std::int64_t amount = 0, bool hidden = false);
   std::string newUid(const char* prefix);

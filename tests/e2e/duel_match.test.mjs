@@ -89,8 +89,9 @@ async function enabledButton(scope, name) {
 
 // Presses the pointer on `source`, moves it past the drag threshold and releases it over `target`.
 async function drag(player, source, target) {
-  const from = await source.boundingBox();
-  const to = await target.boundingBox();
+  // A card that has just left (the table re-rendered after the last command) is simply not there.
+  const from = await source.boundingBox({ timeout: 2000 }).catch(() => null);
+  const to = await target.boundingBox({ timeout: 2000 }).catch(() => null);
   if (!from || !to) return false;
   const mouse = player.page.mouse;
   await mouse.move(from.x + from.width / 2, from.y + from.height / 2);
@@ -228,8 +229,9 @@ async function moveUnit(player) {
     }
     for (const field of ordered) {
       const before = await field.locator('[data-uid]').count();
-      await drag(player, unit, field);
-      if ((await field.locator('[data-uid]').count()) > before) {
+      const inBase = await units.count();
+      if (!(await drag(player, unit, field))) break;
+      if ((await field.locator('[data-uid]').count()) > before || (await units.count()) < inBase) {
         seen.moves += 1;
         return true;
       }
@@ -367,9 +369,7 @@ test('the guest reloads mid-match and finds the table as it was', async () => {
   await guest.page.screenshot({ path: path.join(artifacts, 'duel-resumed.png'), fullPage: true });
 });
 
-// Skipped: the scripted players below do not yet bring a practice duel to its end in reasonable time (the
-// last run stopped after 400 rounds without a result); the steps up to here pass.
-test('the duel is played to its end and both players read the result', { skip: 'the scripted players do not yet finish a practice duel' }, async () => {
+test('the duel is played to its end and both players read the result', async () => {
   for (let i = 0; i < 400; i++) {
     if ((await result(players[0]).count()) > 0 && (await result(players[1]).count()) > 0) break;
     let moved = false;

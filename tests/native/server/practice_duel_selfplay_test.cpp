@@ -79,8 +79,12 @@ TEST(PracticeDuelSelfPlay, RandomMatchesThroughTheRoomAdapterPassTheClientChecks
       const auto command = rules::readRoomDuelCommand(wire, duel);
       ASSERT_TRUE(command) << wire.dump();
       const std::int64_t version = duel.stateVersion();
+      const std::int64_t eventSeq = duel.eventSeq();
       ASSERT_TRUE(duel.apply(*actor, *command).ok) << "seed " << seed << ": " << wire.dump();
       EXPECT_EQ(duel.stateVersion(), version + 1);
+      // The client waits for a newer event sequence before it sends its next command, so a command
+      // that recorded no event would leave its sender waiting for ever.
+      ASSERT_GT(duel.eventSeq(), eventSeq) << "seed " << seed << ": " << wire.dump();
       ++commands;
     }
     EXPECT_TRUE(duel.ended()) << "seed " << seed << " did not end after " << commands << " commands";
