@@ -322,6 +322,7 @@ class PracticeDuel {
   bool fastWindowFor(std::size_t seat) const;
   bool mainWindowFor(std::size_t seat) const;
   void appendPlayOffers(std::size_t seat, bool mainWindow, std::vector<Offer>& out) const;
+  void appendResourceOffers(std::size_t seat, std::vector<Offer>& out) const;
   void appendPaymentOffers(std::size_t seat, std::vector<Offer>& out) const;
   void appendMoveOffer(std::size_t seat, std::vector<Offer>& out) const;
 

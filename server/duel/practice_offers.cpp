@@ -72,9 +72,13 @@ void PracticeDuel::appendPlayOffers(std::size_t seatIndex, bool mainWindow, std:
   }
 }
 
-void PracticeDuel::appendPaymentOffers(std::size_t seatIndex, std::vector<Offer>& out) const {
+void PracticeDuel::appendResourceOffers(std::size_t seatIndex, std::vector<Offer>& out) const {
   const Seat& seat = seats_[seatIndex];
-  const PendingPayment& payment = *payment_;
+  // Outside a payment the pool is simply filled for later in the turn; during one, a step that would leave
+  // the cost unpayable is offered disabled.
+  const auto keepsPayable = [&](ActionKind kind, const std::string& uid) {
+    return !payment_ || paymentStaysPossible(seat, *payment_, kind, uid);
+  };
   for (const auto& rune : seat.runes) {
     const std::string name = quoted(*rune.card);
     if (rune.readied) {
@@ -83,7 +87,7 @@ void PracticeDuel::appendPaymentOffers(std::size_t seatIndex, std::vector<Offer>
       energy.id = "rune-energy:" + rune.uid;
       energy.label = "横置" + name + "，获得 1 点能量";
       energy.uid = rune.uid;
-      energy.enabled = paymentStaysPossible(seat, payment, energy.kind, rune.uid);
+      energy.enabled = keepsPayable(energy.kind, rune.uid);
       if (!energy.enabled) energy.reason = kWouldStall;
       out.push_back(std::move(energy));
     }
@@ -92,7 +96,7 @@ void PracticeDuel::appendPaymentOffers(std::size_t seatIndex, std::vector<Offer>
     power.id = "rune-power:" + rune.uid;
     power.label = "回收" + name + "，获得 1 点符能";
     power.uid = rune.uid;
-    power.enabled = paymentStaysPossible(seat, payment, power.kind, rune.uid);
+    power.enabled = keepsPayable(power.kind, rune.uid);
     if (!power.enabled) power.reason = kWouldStall;
     out.push_back(std::move(power));
   }
@@ -102,10 +106,15 @@ void PracticeDuel::appendPaymentOffers(std::size_t seatIndex, std::vector<Offer>
     gold.id = "gold-power:" + token.uid;
     gold.label = "消耗金币，获得 1 点通用符能";
     gold.uid = token.uid;
-    gold.enabled = token.readied && paymentStaysPossible(seat, payment, gold.kind, token.uid);
-    if (!gold.enabled) gold.reason = kWouldStall;
+    gold.enabled = token.readied && keepsPayable(gold.kind, token.uid);
+    if (!gold.enabled) gold.reason = token.readied ? kWouldStall : "该金币已横置";
     out.push_back(std::move(gold));
   }
+}
+
+void PracticeDuel::appendPaymentOffers(std::size_t seatIndex, std::vector<Offer>& out) const {
+  const PendingPayment& payment = *payment_;
+  appendResourceOffers(seatIndex, out);
   Offer pay;
   pay.kind = ActionKind::payPending;
   pay.id = "pay:" + payment.paymentId;
@@ -171,6 +180,7 @@ std::vector<Offer> PracticeDuel::offersFor(std::size_t seatIndex) const {
   if (mainWindowFor(seatIndex)) {
     appendPlayOffers(seatIndex, true, out);
     appendMoveOffer(seatIndex, out);
+    appendResourceOffers(seatIndex, out);
     Offer end;
     end.kind = ActionKind::endTurn;
     end.id = "end-turn";

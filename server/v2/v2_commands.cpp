@@ -82,6 +82,16 @@ CommandVerdict run(PracticeDuel& duel, std::size_t seat, const Json& command, co
     return {duel.apply(seat, step).ok, kNotOffered};
   }
   if (type == "concede") return {duel.concede(seat).ok, kNotOffered};
+  if (type == "rune-energy" || type == "rune-power") {
+    const auto rune = text(command, "runeObjectId");
+    const auto entry = command.find("zoneEntryId");
+    if (!rune || entry == command.end() || !isCount(*entry)) return {false, kMalformed};
+    // Every object keeps zone entry 0 in the practice game: it never re-enters a zone while projected.
+    if (*safeInteger(*entry) != 0) return {false, kStale};
+    step.kind = type == "rune-energy" ? ActionKind::runeEnergy : ActionKind::runePower;
+    step.uid = *rune;
+    return {duel.apply(seat, step).ok, kNotOffered};
+  }
   if (type == "mulligan") {
     const auto it = command.find("selectedObjectIds");
     if (it == command.end() || !it->is_array()) return {false, kMalformed};

@@ -228,6 +228,18 @@ async function actOnce(player, turnMemory) {
 
   const endTurn = actions.getByRole('button', { name: '结束回合' });
   if (await enabled(endTurn)) {
+    // Once in the match, a rune is turned into energy before anything is played: the pool keeps it
+    // for the plays of the turn.
+    const runes = actions.getByRole('region', { name: '符文操作' });
+    const energy = runes.getByRole('button', { name: /取能量$/ });
+    if (played.runes.length === 0 && (await enabled(energy))) {
+      const heading = runes.locator('h3');
+      const before = await heading.innerText();
+      const line = await send(player, energy.first());
+      played.runes.push({ line, before, after: await heading.innerText() });
+      return true;
+    }
+
     const play = actions.getByRole('region', { name: '出牌目标' });
     const cards = play.getByRole('button', { name: /^选择打出 / });
     const cardCount = await cards.count();
@@ -253,16 +265,6 @@ async function actOnce(player, turnMemory) {
       }
       // Not playable now: put it down again.
       if ((await card.getAttribute('aria-pressed')) === 'true') await card.click();
-    }
-
-    const runes = actions.getByRole('region', { name: '符文操作' });
-    const energy = runes.getByRole('button', { name: /取能量$/ });
-    if (played.runes.length === 0 && (await enabled(energy))) {
-      const heading = runes.locator('h3');
-      const before = await heading.innerText();
-      const line = await send(player, energy.first());
-      played.runes.push({ line, before, after: await heading.innerText() });
-      return true;
     }
 
     const move = actions.getByRole('region', { name: '移动操作' });
@@ -399,13 +401,13 @@ test('the match is played to its end through the table, with a reload in the mid
   await players[1].page.screenshot({ path: path.join(artifacts, 'v2-match-ended.png'), fullPage: true });
 });
 
-// Skipped: the practice service refuses rune commands over protocol v2 (its v2 adapter has no rune branch and
-// the engine offers rune actions only during a payment, which a v2 play settles by itself), so the table's
-// rune buttons are refused with "未执行：该操作当前不可用。".
-test('a rune gives energy when asked', { skip: 'the practice service does not yet take rune commands over protocol v2' }, () => {
+test('a rune gives energy when asked', () => {
   const [use] = played.runes;
   assert.ok(use, 'a rune button was pressed');
   assert.match(use.line, /已接受/, `the rune command: ${use.line}`);
+  // The rune panel's heading reads "能量 {energy} · Power …": one more energy than before the press.
+  const energy = (heading) => Number(/能量 (\d+)/.exec(heading)?.[1]);
+  assert.equal(energy(use.after), energy(use.before) + 1, `${use.before} → ${use.after}`);
 });
 
 test('the first match is kept as a replay that hides the opponent hand on every frame', async () => {

@@ -215,5 +215,32 @@ TEST(PracticeV2SelfPlay, AStaleOrUnofferedCommandIsRefusedAndChangesNothing) {
   EXPECT_EQ(duel.winner(), std::optional<std::size_t>(0));
 }
 
+TEST(PracticeV2SelfPlay, RunesFillThePoolInTheMainPhaseBeforeAnyPlay) {
+  rules::PracticeDuel duel = rules::DuelFixture::playing();
+  rules::DuelFixture::rune(duel, 0, "ember-rune");
+  rules::DuelFixture::rune(duel, 0, "ember-rune");
+  const std::string first = duel.seat(0).runes[0].uid;
+  const std::string second = duel.seat(0).runes[1].uid;
+  const auto send = [&](std::size_t seat, const char* type, const std::string& rune, int entry = 0) {
+    return server::v2::applyCommand(duel, seat,
+                                    {{"type", type},
+                                     {"runeObjectId", rune},
+                                     {"zoneEntryId", entry},
+                                     {"stateVersion", duel.stateVersion()}});
+  };
+  EXPECT_TRUE(send(0, "rune-energy", first).accepted);
+  EXPECT_EQ(duel.seat(0).pool.energy, 1);
+  EXPECT_FALSE(duel.seat(0).runes[0].readied);
+  // An exhausted rune gives no more energy; the other seat cannot touch runes on this turn.
+  EXPECT_EQ(send(0, "rune-energy", first).rejection, "该操作当前不可用。");
+  EXPECT_EQ(send(1, "rune-energy", second).rejection, "该操作当前不可用。");
+  EXPECT_EQ(send(0, "rune-power", second, 3).rejection, "牌桌状态已更新，请重新选择。");
+  EXPECT_TRUE(send(0, "rune-power", second).accepted);
+  std::int64_t power = 0;
+  for (const auto amount : duel.seat(0).pool.power) power += amount;
+  EXPECT_EQ(power, 1);
+  EXPECT_EQ(duel.seat(0).runes.size(), 1U);
+}
+
 }  // namespace
 }  // namespace lumenfall::server::testing
