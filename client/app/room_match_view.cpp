@@ -78,15 +78,20 @@ Node cardTile(const RoomMatchInputs& in, const room::ZoneObject& object, bool vi
   children.push_back(el("span", {cls("card-type")}, {text(info ? info->typeLabel : "未实现")}));
   children.push_back(el("span", {cls("card-state")}, {text(state)}));
 
+  // A screen reader hears what a sighted player reads on the tile (type and state, and whether a double
+  // click plays it), not the instance id the tooltip keeps for reports.
+  const bool canPlay = viewerSide && playable(in, object.objectId);
+  const std::string spoken = cardTitle + "，" + (info ? info->typeLabel : std::string("未实现")) + "，" + state +
+                             (canPlay ? "，可打出" : "");
   std::vector<Prop> props{attr("type", "button"),
                           cls(in.selectedInstanceId == object.objectId ? "card-tile selected" : "card-tile"),
                           key(std::string(keyPrefix) + object.objectId),
                           title(cardTitle + " (" + object.objectId + ")"),
-                          ariaLabel(cardTitle + " (" + object.objectId + ")"),
+                          ariaLabel(spoken),
                           disabled(!canSelect),
                           attr("aria-pressed", in.selectedInstanceId == object.objectId ? "true" : "false"),
                           onClick([select = in.selectCard, id = object.objectId](const Event&) { select(id); })};
-  if (viewerSide && playable(in, object.objectId)) {
+  if (canPlay) {
     props.push_back(on("dblclick", [play = in.playCard, id = object.objectId](const Event&) { play(id); }));
   }
   return el("button", std::move(props), std::move(children));

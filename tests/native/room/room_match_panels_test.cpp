@@ -98,6 +98,9 @@ TEST(RoomMatchPanels, SyntheticDemoBoardsShowLifeResourcesAndOnlyTheHandZone) {
   ASSERT_FALSE(tiles.empty());
   EXPECT_TRUE(ui::containsText(*tiles.front(), "未实现"));
   EXPECT_TRUE(ui::containsText(*tiles.front(), "能力未实现 · 需裁判"));
+  // The tile's name carries what the tile shows, its state included; the tooltip keeps the instance id.
+  EXPECT_EQ(*tiles.front()->attr("aria-label"), "未实现，未实现，能力未实现 · 需裁判");
+  EXPECT_EQ(*tiles.front()->attr("title"), "未实现 (i-1)");
   ui::click(*tiles.front());
   EXPECT_EQ(panels.selected, std::vector<std::string>{"i-1"});
 
@@ -123,6 +126,24 @@ TEST(RoomMatchPanels, WithoutAPlayableListNothingCanBePlayed) {
   for (const auto* tile : ui::findAllByRole(board, "button")) {
     EXPECT_EQ(tile->listener("dblclick"), nullptr);
   }
+}
+
+TEST(RoomMatchPanels, APlayableTileSaysSoInItsNameAndPlaysOnDoubleClick) {
+  Panels panels;
+  FoundationProjection p = syntheticDemo();
+  p.players[0].playableInstanceIds = std::vector<std::string>{"i-2"};
+  panels.in.projection = &p;
+  const ui::Node board = playerBoard(panels.in, true);
+  const auto tiles = ui::findAllByRole(board, "button");
+  std::vector<const ui::Node*> playable;
+  for (const auto* tile : tiles) {
+    if (tile->attr("aria-label")->ends_with("，可打出")) playable.push_back(tile);
+  }
+  // The hand is drawn in its zone box and in the hand strip: both tiles of the one playable card.
+  ASSERT_FALSE(playable.empty());
+  for (const auto* tile : playable) EXPECT_EQ(*tile->attr("title"), "未实现 (i-2)");
+  ASSERT_TRUE(ui::fire(*playable.front(), ui::Event{.type = "dblclick"}));
+  EXPECT_EQ(panels.played, std::vector<std::string>{"i-2"});
 }
 
 TEST(RoomMatchPanels, ActionStateFollowsTheFirstRuleThatHolds) {
