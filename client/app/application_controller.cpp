@@ -166,6 +166,12 @@ void ApplicationController::adoptV2PlayerName(const std::string& name) {
   if (!validateProfileForm(form).profile || !saveProfile(next)) setPlayerName(trimmed);
 }
 
+void ApplicationController::leaveRoom() {
+  leaveRoomSession();
+  activePage_ = PageId::Room;
+  changed();
+}
+
 void ApplicationController::leaveV2Room() {
   v2Holder_->leaveRoom();
   activePage_ = PageId::Room;

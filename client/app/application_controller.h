@@ -89,6 +89,8 @@ class ApplicationController {
   void adoptV2PlayerName(const std::string& name);
   // Forgets the stored seat, gives it up and shows the room page.
   void leaveV2Room();
+  // Forgets the room-protocol room this client holds (its seat stays with the service until it times out).
+  void leaveRoom();
 
   const PlayerProfile& profile() const { return profile_; }
   const ProfileEditor& profileEditor() const { return profileEditor_; }

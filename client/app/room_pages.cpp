@@ -231,9 +231,25 @@ Node v2TableFor(ApplicationController& controller, bool matchPage) {
 
 }  // namespace
 
+// The room protocol has no way to leave a room, and reconnection never gives up: a lobby whose service
+// went away (or was never the right one) would hold the player for good. While the connection is down
+// the lobby offers another address and leaving the room on this client.
+Node connectionLostPanel(ApplicationController& controller) {
+  return el("section", {cls("connection-lost"), ariaLabel("连接中断")},
+            {el("p", {role("status")},
+                {text("与房间服务的连接已中断，正在重连。可以改用其他服务地址连接，或离开这个房间。")}),
+             el("button", {attr("type", "button"), onClick([&controller](const Event&) { controller.leaveRoom(); })},
+                {text("离开房间")}),
+             connectionPanelFor(controller)});
+}
+
 Node roomPageContent(ApplicationController& controller) {
   if (controller.protocolV2Chosen()) return v2TableFor(controller, false);
-  if (controller.sessionHolder().roomView()) return lobbyFor(controller);
+  if (controller.sessionHolder().roomView()) {
+    const auto& state = controller.sessionHolder().session().state();
+    if (state.status == room::SessionStatus::Connected && state.handshakeReady) return lobbyFor(controller);
+    return el("div", {cls("room-page-stack")}, {connectionLostPanel(controller), lobbyFor(controller)});
+  }
   return connectionPanelFor(controller);
 }
 

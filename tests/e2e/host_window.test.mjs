@@ -268,7 +268,8 @@ const pressButton = `
 // Types into the field with this accessible name as a player would: value, then an input event.
 const typeInto = `
   const [name, value] = arguments;
-  const field = document.querySelector('[aria-label="' + name + '"]');
+  const field = document.querySelector('[aria-label="' + name + '"]') ||
+    [...document.querySelectorAll('input, textarea')].find((f) => f.labels?.[0]?.textContent.trim() === name);
   if (!field) return false;
   field.value = value;
   field.dispatchEvent(new Event('input', { bubbles: true }));
@@ -333,6 +334,68 @@ test('in the window a player connects to the practice service and opens a room',
     await session.execute(twoAnimationFrames);
     const png = await session.screenshotPng();
     fs.writeFileSync(path.join(artifacts, 'host-room-lobby.png'), png);
+  } finally {
+    await practice.stop();
+  }
+});
+
+test('in the window a player alone plays the first turn of a duel against the practice opponent', async () => {
+  const practice = await startPracticeServer(0, ['--opponent', '--opponent-delay', '300']);
+  try {
+    // The starter deck is read against the catalogue of this run's service.
+    for (const name of ['返回首页', '卡组管理']) {
+      await session.waitFor(pressButton, [name]);
+      await session.execute(twoAnimationFrames);
+    }
+    await session.waitFor(typeInto, ['仓库服务地址', practice.base]);
+    await session.execute(twoAnimationFrames);
+    await session.waitFor(`
+      const form = document.querySelector('[aria-label="仓库服务"]');
+      const retry = form && [...form.querySelectorAll('button')].find((b) => b.textContent.trim() === '重试');
+      if (!retry || retry.disabled) return false;
+      retry.click();
+      return true;`);
+    await session.waitFor(`return document.body.innerText.includes('余烬飞龙');`);
+    for (const name of ['返回首页', '房间连接']) {
+      await session.waitFor(pressButton, [name]);
+      await session.execute(twoAnimationFrames);
+    }
+    // The previous test's service is gone: the lobby says the connection is lost and offers another
+    // address; on the new service the old room is unknown, so the client lets it go.
+    await session.waitFor(`return !!document.querySelector('[aria-label="连接中断"]');`);
+    await session.waitFor(typeInto, ['服务地址', practice.base.replace('http:', 'ws:')]);
+    await session.execute(twoAnimationFrames);
+    await session.waitFor(pressButton, ['连接']);
+    await session.waitFor(`
+      const radio = document.querySelector('input[type="radio"][value="lumenfall-duel"]');
+      if (!radio || radio.disabled) return false;
+      radio.click();
+      return true;`);
+    await session.execute(twoAnimationFrames);
+    await session.waitFor(pressButton, ['创建房间']);
+    await session.waitFor(`return !!document.querySelector('[aria-label="房间大厅"]');`);
+    for (const name of ['载入预组 ironclad-kvt', '提交当前卡组', '准备开局']) {
+      await session.waitFor(pressButton, [name]);
+      await session.execute(twoAnimationFrames);
+    }
+    // The opponent joins and gets ready; the table opens on the opening hand, which the player keeps.
+    await session.waitFor(`
+      const keep = [...document.querySelectorAll('button')].find(
+        (b) => (b.getAttribute('aria-label') || '').startsWith('确认调度，已选') && !b.disabled);
+      if (!keep) return false;
+      keep.click();
+      return true;`, [], { timeoutMs: 30000 });
+    await session.waitFor(
+      `const head = document.querySelector('[aria-label="对局工具栏"]');
+       return !!head && /第 1 回合/.test(head.innerText) && !document.body.innerText.includes('指令处理中');`,
+      [],
+      { timeoutMs: 30000 },
+    );
+    const header = await session.execute(`return document.querySelector('[aria-label="对局工具栏"]').innerText;`);
+    assert.match(header, /窗口玩家 vs 练习对手|练习对手 vs 窗口玩家/);
+    await session.execute(twoAnimationFrames);
+    const png = await session.screenshotPng();
+    fs.writeFileSync(path.join(artifacts, 'host-duel-first-turn.png'), png);
   } finally {
     await practice.stop();
   }

@@ -1,6 +1,7 @@
 // The application shell as the player meets it: home page, frame, navigation, exit, interface flag.
 #include <gtest/gtest.h>
 
+#include "client/app/room_session_holder.h"
 #include "client/core/allowed_image_origin.h"
 #include "client/core/compact_json.h"
 #include "client/v2/replay_library.h"
@@ -215,6 +216,37 @@ TEST(ShellTest, TogglingTheInterfaceWritesFirstAndChangesNothingWhenTheWriteFail
   app.clickButton("切换回旧房间界面");
   EXPECT_TRUE(app.controller().protocolV2Chosen());
   EXPECT_NE(findByRole(app.view(), "button", "切换回旧房间界面"), nullptr);
+}
+
+// A lobby whose service went away must not hold the player: while the connection is down the room page
+// offers another address and leaving the room.
+TEST(ShellTest, ALobbyWithoutItsServiceOffersAnotherAddressAndLeaving) {
+  AppFixture app;
+  app.local.entries["lumenfall.desktop-client.protocol-v2-ui"] = "disabled";
+  ApplicationController& controller = app.controller();
+  controller.sessionHolder().connect("ws://127.0.0.1:9000/ws");
+  app.sockets.last().pushOpen();
+  app.sockets.last().pushMessage(
+      R"({"type":"welcome","protocolVersion":"0.2.1","session":{"roomId":"r1","playerId":"p1","resumeToken":"t1"}})");
+  app.sockets.last().pushMessage(
+      R"({"type":"room","room":{"roomId":"r1","status":"waiting","rulesetId":"synthetic-demo","version":1,)"
+      R"("roomVersion":1,"roomEventSeq":1,"players":[{"id":"p1","name":"n1","connected":true,"ready":false,)"
+      R"("deckSubmitted":false}]}})");
+  controller.navigate(PageId::Room);
+  ASSERT_NE(findByRole(app.view(), "region", "房间大厅"), nullptr);
+  EXPECT_EQ(findByRole(app.view(), "region", "连接中断"), nullptr) << "nothing to offer while connected";
+
+  app.sockets.last().pushClose();
+  const ui::Node* lost = findByRole(app.view(), "region", "连接中断");
+  ASSERT_NE(lost, nullptr);
+  EXPECT_NE(findByRole(*lost, "textbox", "服务地址"), nullptr);
+  EXPECT_NE(findByRole(app.view(), "region", "房间大厅"), nullptr) << "the lobby stays readable below";
+
+  app.clickButton("离开房间");
+  EXPECT_EQ(findByRole(app.view(), "region", "房间大厅"), nullptr);
+  EXPECT_EQ(findByRole(app.view(), "region", "连接中断"), nullptr);
+  EXPECT_EQ(controller.activePage(), PageId::Room);
+  EXPECT_NE(findByRole(app.view(), "button", "创建房间"), nullptr);
 }
 
 TEST(ShellTest, AutomaticNavigationFollowsRoomStatusAndMatchChanges) {
