@@ -85,6 +85,45 @@ struct DuelFixture {
 
   static void points(PracticeDuel& duel, std::size_t seat, int points) { duel.seats_[seat].points = points; }
 
+  // A spell of `seat` waiting on the chain, aimed at `target` when it has one.
+  static void chain(PracticeDuel& duel, std::size_t seat, const char* slug, std::optional<std::string> target) {
+    ChainItem item;
+    item.itemId = duel.newUid("chain-");
+    item.controller = seat;
+    item.card = card(slug);
+    item.cardUid = duel.newUid("c");
+    item.effect = rulesOf(*item.card).effect;
+    item.amount = rulesOf(*item.card).amount;
+    item.target = std::move(target);
+    duel.chain_.push_back(std::move(item));
+    duel.priority_ = 1 - seat;
+  }
+
+  static std::string gear(PracticeDuel& duel, std::size_t seat, const char* slug, const std::string& host) {
+    Gear g;
+    g.uid = duel.newUid("e");
+    g.card = card(slug);
+    g.rules = rulesOf(*g.card);
+    g.controller = seat;
+    g.location = duel.unit(host) ? duel.unit(host)->location : baseOf(seat);
+    g.host = host;
+    duel.gears_.push_back(g);
+    return g.uid;
+  }
+
+  // Sets the damage marked on a unit (dealt by the other seat).
+  static void damage(PracticeDuel& duel, const std::string& uid, int amount) {
+    Unit* u = duel.unitMut(uid);
+    u->marks.clear();
+    if (amount > 0) u->marks.push_back(DamageMark{amount, 1 - u->controller});
+  }
+
+  // Moves the match's clock on to at least these values, as if that much had happened.
+  static void advanceClock(PracticeDuel& duel, std::int64_t stateVersion, std::int64_t eventSeq) {
+    while (duel.eventSeq() < eventSeq) duel.emit("main-start", duel.turnPlayer_);
+    duel.stateVersion_ = std::max(duel.stateVersion_, stateVersion);
+  }
+
   // Changes what a hand card is without changing its uid: a difference only its owner can see.
   static void swapHandCard(PracticeDuel& duel, std::size_t seat, std::size_t index, const char* slug) {
     duel.seats_[seat].hand.at(index).card = card(slug);
