@@ -269,22 +269,23 @@ async function actOnce(player, turnMemory) {
 
     const move = actions.getByRole('region', { name: '移动操作' });
     const movers = move.locator('div button');
-    if (turnMemory.moves < 2 && (await movers.count()) > 0) {
+    if (turnMemory.moves < 3 && (await movers.count()) > 0) {
       await movers.first().click();
       const destination = move.getByRole('combobox', { name: '目的地' });
       const values = await destination
         .locator('option')
         .evaluateAll((options) => options.map((o) => o.value).filter((v) => v.startsWith('battlefield:')));
       if (values.length > 0) {
-        // Spread out: the first move of a turn goes to the first battlefield, the next to the last.
-        await destination.selectOption(turnMemory.moves === 0 ? values[0] : values.at(-1));
+        // Everyone heads for the same battlefield, so that units meet there several against several and
+        // the combat damage is split by hand.
+        await destination.selectOption(values[0]);
         const line = await send(player, move.getByRole('button', { name: '移动单位' }));
         assert.match(line, /已接受/, `move: ${line}`);
         turnMemory.moves++;
         played.moves++;
         return true;
       }
-      turnMemory.moves = 2;
+      turnMemory.moves = 3;
     }
 
     const line = await send(player, endTurn);
