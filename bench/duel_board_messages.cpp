@@ -51,9 +51,10 @@ int main(int argc, char** argv) {
     keep.kind = duel::ActionKind::mulligan;
     table.apply(*table.mulliganOwner(), keep);
   }
-  const char* ownUnits[] = {"cinder-pup", "forge-apprentice", "kiln-warden", "slag-brute", "ember-drake", "quarry-hauler"};
-  const char* theirUnits[] = {"gale-sprite", "thunderhead-scout", "squall-lancer", "static-adept", "cyclone-rider",
-                              "tempest-roc"};
+  const char* ownUnits[] = {"cinder-pup", "forge-apprentice", "kiln-warden",
+                            "slag-brute", "ember-drake",      "quarry-hauler"};
+  const char* theirUnits[] = {"gale-sprite",  "thunderhead-scout", "squall-lancer",
+                              "static-adept", "cyclone-rider",     "tempest-roc"};
   std::vector<std::string> uids;
   for (std::size_t seat = 0; seat < 2; ++seat) {
     F::control(table, duel::kBattlefieldOffset + static_cast<int>(seat), seat);
@@ -64,7 +65,8 @@ int main(int argc, char** argv) {
       const int location = i < 3 ? duel::baseOf(seat) : duel::kBattlefieldOffset + static_cast<int>(seat);
       uids.push_back(F::unit(table, seat, names[i], location, i % 3 != 0));
     }
-    for (const char* slug : {"flare-burst", "stoke-the-coals", "rockslide", "tailwind", "anvil-blade", "prism-fencer"}) {
+    for (const char* slug :
+         {"flare-burst", "stoke-the-coals", "rockslide", "tailwind", "anvil-blade", "prism-fencer"}) {
       F::give(table, seat, slug);
     }
   }
@@ -73,7 +75,8 @@ int main(int argc, char** argv) {
   F::chain(table, 0, "flare-burst", uids[9]);
   const std::int64_t version = match["stateVersion"].get<std::int64_t>();
   const std::int64_t eventSeq = match["eventSeq"].get<std::int64_t>();
-  const duel::DuelCatalogStamp stamp{match["dataVersion"].get<std::string>(), match["catalogDigest"].get<std::string>()};
+  const duel::DuelCatalogStamp stamp{match["dataVersion"].get<std::string>(),
+                                     match["catalogDigest"].get<std::string>()};
   for (int i = 0; i < count; ++i) {
     F::advanceClock(table, version + 1 + i, eventSeq + 1 + i);
     // Each projection marks a different amount on one unit: the table always has something to patch.

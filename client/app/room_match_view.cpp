@@ -81,8 +81,8 @@ Node cardTile(const RoomMatchInputs& in, const room::ZoneObject& object, bool vi
   // A screen reader hears what a sighted player reads on the tile (type and state, and whether a double
   // click plays it), not the instance id the tooltip keeps for reports.
   const bool canPlay = viewerSide && playable(in, object.objectId);
-  const std::string spoken = cardTitle + "，" + (info ? info->typeLabel : std::string("未实现")) + "，" + state +
-                             (canPlay ? "，可打出" : "");
+  const std::string spoken =
+      cardTitle + "，" + (info ? info->typeLabel : std::string("未实现")) + "，" + state + (canPlay ? "，可打出" : "");
   std::vector<Prop> props{attr("type", "button"),
                           cls(in.selectedInstanceId == object.objectId ? "card-tile selected" : "card-tile"),
                           key(std::string(keyPrefix) + object.objectId),

@@ -222,11 +222,9 @@ TEST(PracticeV2SelfPlay, RunesFillThePoolInTheMainPhaseBeforeAnyPlay) {
   const std::string first = duel.seat(0).runes[0].uid;
   const std::string second = duel.seat(0).runes[1].uid;
   const auto send = [&](std::size_t seat, const char* type, const std::string& rune, int entry = 0) {
-    return server::v2::applyCommand(duel, seat,
-                                    {{"type", type},
-                                     {"runeObjectId", rune},
-                                     {"zoneEntryId", entry},
-                                     {"stateVersion", duel.stateVersion()}});
+    return server::v2::applyCommand(
+        duel, seat,
+        {{"type", type}, {"runeObjectId", rune}, {"zoneEntryId", entry}, {"stateVersion", duel.stateVersion()}});
   };
   EXPECT_TRUE(send(0, "rune-energy", first).accepted);
   EXPECT_EQ(duel.seat(0).pool.energy, 1);
