@@ -10,7 +10,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: lumenfall-practice-server [--listen HOST:PORT] [--issue-report-max-bytes N]\n"
     "                                 [--issue-reports-per-minute N] [--opponent [--opponent-delay MS]]\n"
-    "                                 [--duel-victory-score N]\n"
+    "                                 [--duel-victory-score N] [--duel-seed N]\n"
     "  Serves the Lumenfall room protocol (WebSocket /ws) and the HTTP API (/api/...).\n"
     "  --listen                     address to listen on (default 127.0.0.1:8787; loopback unless told otherwise)\n"
     "  --issue-report-max-bytes     largest issue report taken (default 2097152; larger ones are answered 413)\n"
@@ -18,7 +18,8 @@ constexpr const char* kUsage =
     "  --opponent                   seat the practice opponent \"练习对手\" in a room whose player is ready alone\n"
     "  --opponent-delay             milliseconds the player waits, ready and alone, before it joins (default 5000)\n"
     "  --duel-victory-score         points that win a 1v1 duel (default 8, at most 99; lower for short practice "
-    "games)\n";
+    "games)\n"
+    "  --duel-seed                  deal every 1v1 duel from this seed (a positive number; default random)\n";
 
 // A positive whole number that fits the limit; false for anything else.
 bool parseLimit(const std::string& text, std::size_t& limit) {
@@ -79,6 +80,15 @@ int main(int argc, char** argv) {
         return 2;
       }
       options.rooms.duelVictoryScore = static_cast<int>(score);
+      continue;
+    }
+    if (arg == "--duel-seed" && i + 1 < argc) {
+      std::size_t seed = 0;
+      if (!parseLimit(argv[++i], seed)) {
+        std::cerr << "invalid " << arg << " '" << argv[i] << "'\n" << kUsage;
+        return 2;
+      }
+      options.rooms.duelSeed = seed;
       continue;
     }
     std::cerr << "unknown argument '" << arg << "'\n" << kUsage;

@@ -57,8 +57,8 @@ bool RoomService::maybeStartMatch(Room& room) {
       const auto& player = room.players()[i];
       seats[i] = {player.id, player.name, *player.deck};
     }
-    room.duel = std::make_unique<duel::PracticeDuel>("duel-" + random_.hexToken(8), seats, random_.next(),
-                                                     limits_.duelVictoryScore);
+    room.duel = std::make_unique<duel::PracticeDuel>(
+        "duel-" + random_.hexToken(8), seats, limits_.duelSeed.value_or(random_.next()), limits_.duelVictoryScore);
     return true;
   }
   std::array<MatchSeat, 2> seats;

@@ -44,6 +44,9 @@ struct RoomServiceLimits {
   OpponentSettings opponent;
   // Points that win a "lumenfall-duel" match; lowered (--duel-victory-score) for short practice games.
   int duelVictoryScore = duel::kVictoryScore;
+  // Deals every duel from this seed (--duel-seed) instead of a random one, so that a test meets the same
+  // battlefields and hands every run. Tokens and room codes stay random.
+  std::optional<std::uint64_t> duelSeed;
   // A player away this long from a running foundation or synthetic-demo match forfeits it, so that the
   // one still at the table is not left waiting for ever. Checked when the service sweeps.
   std::chrono::seconds matchForfeitAfter{60};

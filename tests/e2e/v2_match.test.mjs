@@ -253,7 +253,13 @@ async function actOnce(player, turnMemory) {
       const targeted = (await targets.count()) > 0;
       // The target buttons are sometimes rebuilt on every frame while a play is being put together (seen
       // as "element was detached" for 30 s): a dispatched click reaches the button of the current frame.
-      if (targeted) await targets.first().click({ timeout: 3000 }).catch(() => targets.first().dispatchEvent('click'));
+      if (targeted) {
+        await targets.first().click({ timeout: 3000 }).catch(() => {});
+        // The table redraws on the next frame; only when the press did not take is it repeated, since a
+        // second press on a chosen target takes it off again.
+        await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+        if ((await targets.first().getAttribute('aria-pressed')) !== 'true') await targets.first().dispatchEvent('click');
+      }
       const playButton = play.getByRole('button', { name: '打出手牌' });
       if (await enabled(playButton)) {
         const line = await send(player, playButton);
@@ -308,7 +314,9 @@ const ended = async (page) => (await page.locator('.v2-result').count()) > 0;
 
 before(async () => {
   fs.mkdirSync(artifacts, { recursive: true });
-  practice = await startPracticeServer();
+  // Every duel is dealt from one seed whose two battlefields are both "十字集市", which asks its conqueror
+  // a choice (keep the top card or put it at the bottom): the choice controls are met in every run.
+  practice = await startPracticeServer(0, ['--duel-seed', '5']);
   site = await startStaticServer(path.join(root, 'build/web'));
   players.push(await openPlayer('晨星'), await openPlayer('暮潮'));
 });
@@ -399,6 +407,7 @@ test('the match is played to its end through the table, with a reload in the mid
   assert.ok(played.moves > 0, 'units were moved');
   assert.ok(played.endTurns > 2, 'turns were ended');
   assert.equal(played.runes.length, 1, 'a rune was used');
+  assert.ok(played.choices > 0, 'a choice was answered');
   await players[1].page.screenshot({ path: path.join(artifacts, 'v2-match-ended.png'), fullPage: true });
 });
 
