@@ -12,6 +12,7 @@ import { fileURLToPath } from 'node:url';
 import { launchChromium } from '../tests/e2e/support/browser.mjs';
 import { startStaticServer } from '../tests/e2e/support/static-server.mjs';
 import { startPracticeServer } from '../tests/e2e/support/practice-server.mjs';
+import { loadCatalogue, connectRoomProtocol, createRoom, readyWithStarterDeck } from '../tests/e2e/support/room_protocol.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const helper = path.join(root, 'build/native/bin/duel_board_messages');
@@ -55,25 +56,10 @@ try {
   // After the route, so that the kept sockets are the ones the route serves.
   await page.addInitScript(keepSockets);
   await page.goto(site.url + '/index.html');
-  await page.getByRole('button', { name: '卡组管理' }).click();
-  await page.getByRole('textbox', { name: '仓库服务地址' }).fill(practice.base);
-  await page.getByRole('form', { name: '仓库服务' }).getByRole('button', { name: '重试' }).click();
-  await page.locator('ul[aria-label="匹配的卡牌"] > li').first().waitFor({ timeout: 60000 });
-  await page.getByRole('button', { name: '返回首页' }).click();
-  await page.getByRole('button', { name: '房间连接' }).click();
-  await page.getByRole('button', { name: '切换回旧房间界面' }).click();
-  await page.getByRole('textbox', { name: '服务地址' }).fill(practice.base.replace('http:', 'ws:'));
-  await page.getByRole('button', { name: '连接' }).click();
-  await page.getByRole('textbox', { name: '昵称' }).fill('测速者');
-  await page.getByText('已连接', { exact: true }).first().waitFor();
-  await page.getByRole('radio', { name: /1v1 对局/ }).check();
-  await page.getByRole('button', { name: '创建房间' }).click();
-  const deck = page.getByRole('region', { name: '当前卡组', exact: true });
-  await deck.getByRole('button', { name: '载入预组 ironclad-kvt' }).click();
-  const ready = page.getByRole('region', { name: '准备与提交', exact: true });
-  await ready.getByRole('button', { name: '提交当前卡组' }).click();
-  await deck.getByText('卡组已提交').waitFor();
-  await ready.getByRole('button', { name: '准备开局' }).click();
+  await loadCatalogue(page, practice.base);
+  await connectRoomProtocol(page, practice.base, '测速者');
+  await createRoom(page, /1v1 对局/);
+  await readyWithStarterDeck(page);
   const table = page.getByRole('region', { name: '对局桌面', exact: true });
   await table.getByRole('button', { name: /^确认调度，已选/ }).click({ timeout: 30000 });
   for (let i = 0; i < 200 && !captured; i++) await page.waitForTimeout(50);

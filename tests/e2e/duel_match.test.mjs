@@ -15,6 +15,7 @@ import { startStaticServer } from './support/static-server.mjs';
 import { launchChromium } from './support/browser.mjs';
 import { startPracticeServer } from './support/practice-server.mjs';
 import { saveAndReviewReplay } from './support/replays.mjs';
+import { loadCatalogue, connectRoomProtocol } from './support/room_protocol.mjs';
 import { createDuelScript, table, header, result, settled } from './support/duel_script.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
@@ -33,20 +34,8 @@ async function openPlayer(name) {
   page.on('pageerror', (error) => pageErrors.push(`${name}: ${error}`));
   await page.goto(site.url + '/index.html');
   // The deck pages' catalogue comes from this run's service; no deck is built by hand.
-  await page.getByRole('button', { name: '卡组管理' }).click();
-  await page.getByRole('textbox', { name: '仓库服务地址' }).fill(practice.base);
-  await page.getByRole('form', { name: '仓库服务' }).getByRole('button', { name: '重试' }).click();
-  const search = page.getByRole('region', { name: '组卡搜索', exact: true });
-  await search.getByRole('searchbox', { name: '搜索卡名或规则身份' }).fill('余烬飞龙');
-  await search.getByRole('button', { name: /^添加 余烬飞龙/ }).first().waitFor();
-
-  await page.getByRole('button', { name: '返回首页' }).click();
-  await page.getByRole('button', { name: '房间连接' }).click();
-  await page.getByRole('button', { name: '切换回旧房间界面' }).click();
-  await page.getByRole('textbox', { name: '服务地址' }).fill(practice.base.replace('http:', 'ws:'));
-  await page.getByRole('button', { name: '连接' }).click();
-  await page.getByRole('textbox', { name: '昵称' }).fill(name);
-  await page.getByText('已连接', { exact: true }).first().waitFor();
+  await loadCatalogue(page, practice.base);
+  await connectRoomProtocol(page, practice.base, name);
   return { name, browser, page, lastTurn: null, played: false, moved: false };
 }
 

@@ -10,6 +10,7 @@ import { fileURLToPath } from 'node:url';
 import { startStaticServer } from './support/static-server.mjs';
 import { launchChromium } from './support/browser.mjs';
 import { startPracticeServer } from './support/practice-server.mjs';
+import { loadCatalogue, connectRoomProtocol, createRoom, readyWithStarterDeck } from './support/room_protocol.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const artifacts = path.join(root, 'build/test-artifacts');
@@ -35,36 +36,6 @@ async function onScreen(page, locator) {
   return box !== null && box.x >= 0 && box.y >= 0 && box.x + box.width <= width && box.y + box.height <= height;
 }
 
-// The deck builder with this run's catalogue, one card added to the deck.
-async function loadCatalogue(page) {
-  await page.getByRole('button', { name: '卡组管理' }).click();
-  await page.getByRole('textbox', { name: '仓库服务地址' }).fill(practice.base);
-  await page.getByRole('form', { name: '仓库服务' }).getByRole('button', { name: '重试' }).click();
-  const search = page.getByRole('region', { name: '组卡搜索', exact: true });
-  await search.getByRole('searchbox', { name: '搜索卡名或规则身份' }).fill('余烬');
-  await search.getByRole('button', { name: /^添加 余烬飞龙/ }).first().click();
-}
-
-async function connect(page, name) {
-  await page.getByRole('button', { name: '返回首页' }).click();
-  await page.getByRole('button', { name: '房间连接' }).click();
-  await page.getByRole('button', { name: '切换回旧房间界面' }).click();
-  await page.getByRole('textbox', { name: '服务地址' }).fill(practice.base.replace('http:', 'ws:'));
-  await page.getByRole('button', { name: '连接' }).click();
-  await page.getByRole('textbox', { name: '昵称' }).fill(name);
-  await page.getByText('已连接', { exact: true }).first().waitFor();
-}
-
-async function readyWithStarterDeck(page) {
-  const deck = page.getByRole('region', { name: '当前卡组', exact: true });
-  await deck.getByRole('button', { name: '载入预组 ironclad-kvt' }).click();
-  await deck.getByText('已载入预组 ironclad-kvt。').waitFor();
-  const ready = page.getByRole('region', { name: '准备与提交', exact: true });
-  await ready.getByRole('button', { name: '提交当前卡组' }).click();
-  await deck.getByText('卡组已提交').waitFor();
-  await ready.getByRole('button', { name: '准备开局' }).click();
-}
-
 for (const size of [{ width: 1024, height: 700 }, { width: 1920, height: 1080 }]) {
   const tag = `${size.width}x${size.height}`;
   test(`at ${tag}: deck builder, lobby and demo match`, { timeout: 180000 }, async () => {
@@ -74,12 +45,12 @@ for (const size of [{ width: 1024, height: 700 }, { width: 1920, height: 1080 }]
       page.on('pageerror', (error) => pageErrors.push(`${tag}: ${error}`));
       await page.goto(site.url + '/index.html');
 
-      await loadCatalogue(page);
+      // The deck builder with this run's catalogue and one card in the deck.
+      const search = await loadCatalogue(page, practice.base);
+      await search.getByRole('button', { name: /^添加 余烬飞龙/ }).first().click();
       await page.screenshot({ path: path.join(artifacts, `layout-${tag}-deck-builder.png`) });
-      await connect(page, '试玩者');
-      await page.getByRole('radio', { name: /演示规则/ }).check();
-      await page.getByRole('button', { name: '创建房间' }).click();
-      await page.getByRole('region', { name: '房间大厅', exact: true }).waitFor();
+      await connectRoomProtocol(page, practice.base, '试玩者');
+      await createRoom(page, /演示规则/);
       await page.screenshot({ path: path.join(artifacts, `layout-${tag}-lobby.png`) });
 
       await readyWithStarterDeck(page);
@@ -88,7 +59,6 @@ for (const size of [{ width: 1024, height: 700 }, { width: 1920, height: 1080 }]
       await pass.waitFor();
       assert.ok(await onScreen(page, pass), `"跳过回合" is on screen at ${tag}`);
       await page.screenshot({ path: path.join(artifacts, `layout-${tag}-demo-match.png`) });
-
     } finally {
       await browser.close();
     }
@@ -100,11 +70,9 @@ for (const size of [{ width: 1024, height: 700 }, { width: 1920, height: 1080 }]
       const page = await browser.context.newPage();
       page.on('pageerror', (error) => pageErrors.push(`${tag}: ${error}`));
       await page.goto(site.url + '/index.html');
-      await loadCatalogue(page);
-      await connect(page, '对局者');
-      await page.getByRole('radio', { name: /1v1 对局/ }).check();
-      await page.getByRole('button', { name: '创建房间' }).click();
-      await page.getByRole('region', { name: '房间大厅', exact: true }).waitFor();
+      await loadCatalogue(page, practice.base);
+      await connectRoomProtocol(page, practice.base, '对局者');
+      await createRoom(page, /1v1 对局/);
       await readyWithStarterDeck(page);
       const table = page.getByRole('region', { name: '对局桌面', exact: true });
       await table.waitFor({ timeout: 20000 });

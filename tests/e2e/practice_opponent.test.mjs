@@ -10,6 +10,7 @@ import { fileURLToPath } from 'node:url';
 import { startStaticServer } from './support/static-server.mjs';
 import { launchChromium } from './support/browser.mjs';
 import { startPracticeServer } from './support/practice-server.mjs';
+import { loadCatalogue, connectRoomProtocol, createRoom, readyWithStarterDeck } from './support/room_protocol.mjs';
 import { createDuelScript, table, header, result, settled } from './support/duel_script.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
@@ -30,19 +31,8 @@ before(async () => {
   page.on('pageerror', (error) => pageErrors.push(String(error)));
   await page.goto(site.url + '/index.html');
   // The starter decks are read against this run's card catalogue.
-  await page.getByRole('button', { name: '卡组管理' }).click();
-  await page.getByRole('textbox', { name: '仓库服务地址' }).fill(practice.base);
-  await page.getByRole('form', { name: '仓库服务' }).getByRole('button', { name: '重试' }).click();
-  const search = page.getByRole('region', { name: '组卡搜索', exact: true });
-  await search.getByRole('searchbox', { name: '搜索卡名或规则身份' }).fill('余烬飞龙');
-  await search.getByRole('button', { name: /^添加 余烬飞龙/ }).first().waitFor();
-  await page.getByRole('button', { name: '返回首页' }).click();
-  await page.getByRole('button', { name: '房间连接' }).click();
-  await page.getByRole('button', { name: '切换回旧房间界面' }).click();
-  await page.getByRole('textbox', { name: '服务地址' }).fill(practice.base.replace('http:', 'ws:'));
-  await page.getByRole('button', { name: '连接' }).click();
-  await page.getByRole('textbox', { name: '昵称' }).fill('孤星');
-  await page.getByText('已连接', { exact: true }).first().waitFor();
+  await loadCatalogue(page, practice.base);
+  await connectRoomProtocol(page, practice.base, '孤星');
   player = { name: '孤星', page, lastTurn: null, played: false, moved: false };
 });
 
@@ -56,16 +46,8 @@ const chat = () => player.page.getByRole('region', { name: '房间聊天', exact
 
 test('alone in a 1v1 room, the player gets ready and the practice opponent joins, greets and gets ready', { timeout: 120000 }, async () => {
   const { page } = player;
-  await page.getByRole('radio', { name: /1v1 对局/ }).check();
-  await page.getByRole('button', { name: '创建房间' }).click();
-  await page.getByRole('region', { name: '房间大厅', exact: true }).waitFor();
-  const deck = page.getByRole('region', { name: '当前卡组', exact: true });
-  await deck.getByRole('button', { name: '载入预组 ironclad-kvt' }).click();
-  await deck.getByText('已载入预组 ironclad-kvt。').waitFor();
-  const ready = page.getByRole('region', { name: '准备与提交', exact: true });
-  await ready.getByRole('button', { name: '提交当前卡组' }).click();
-  await deck.getByText('卡组已提交').waitFor();
-  await ready.getByRole('button', { name: '准备开局' }).click();
+  await createRoom(page, /1v1 对局/);
+  await readyWithStarterDeck(page);
 
   await table(player).waitFor({ timeout: 20000 });
   assert.match(await header(player).innerText(), /孤星 vs 练习对手|练习对手 vs 孤星/);
