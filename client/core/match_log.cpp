@@ -64,60 +64,31 @@ std::string matchLogKey(std::string_view roomId) {
   return std::string(kMatchLogKeyPrefix) + encodeUriComponent(roomId);
 }
 
-void appendMatchLog(Storage* storage, const MatchLogAppend& input, double nowMs) {
-  if (!storage || input.roomId.empty()) return;
-  const std::vector<std::string> oldHistory = readHistory(*storage);
-  const std::string at = input.at && parseIsoTime(*input.at) ? *input.at : isoTime(nowMs);
-  const std::optional<Json> existing = readRoomLog(*storage, input.roomId);
+namespace {
 
-  Json payload = sanitizeData(input.payload);
-  const std::size_t payloadBytes = compactJsonSize(payload);
-  if (payloadBytes > kMatchLogMaxPayloadBytes) payload = {{"truncated", true}, {"originalBytes", payloadBytes}};
-  Json entry = {{"at", at}, {"kind", input.kind}};
-  if (input.stateVersion) entry["stateVersion"] = *input.stateVersion;
-  if (input.eventSeq) entry["eventSeq"] = *input.eventSeq;
-  entry["payload"] = std::move(payload);
+// Journals with entries not yet written; a reader of their storage flushes them first. The client runs
+// on one thread, so a plain list is enough.
+std::vector<MatchLogJournal*>& openJournals() {
+  static std::vector<MatchLogJournal*> journals;
+  return journals;
+}
 
-  Json entries = existing ? member(*existing, "entries") : Json::array();
-  entries.push_back(std::move(entry));
-  if (entries.size() > kMatchLogMaxEntries) {
-    entries.erase(entries.begin(), entries.end() - static_cast<std::ptrdiff_t>(kMatchLogMaxEntries));
+void flushJournals(Storage* storage, const MatchLogJournal* except = nullptr) {
+  for (MatchLogJournal* journal : openJournals()) {
+    if (journal != except && journal->storage() == storage && journal->unwritten()) journal->flush();
   }
-  const Json& previous = existing ? *existing : absent();
-  Json log = {{"roomId", input.roomId},
-              {"matchId", textOrNull(input.matchId, member(previous, "matchId"))},
-              {"protocol", "v2"},
-              {"viewerPlayerId", textOrNull(input.viewerPlayerId, member(previous, "viewerPlayerId"))},
-              {"capturedAt",
-               existing && member(*existing, "capturedAt").is_string() ? member(*existing, "capturedAt") : Json(at)},
-              {"updatedAt", at},
-              {"entries", Json::array()}};
-  // The log's size is its frame plus its entries and the commas between them; the oldest entries go
-  // first until it fits.
-  std::size_t total = compactJsonSize(log);
-  std::vector<std::size_t> sizes;
-  sizes.reserve(entries.size());
-  for (const Json& kept : entries) {
-    sizes.push_back(compactJsonSize(kept));
-    total += sizes.back() + (sizes.size() > 1 ? 1 : 0);
-  }
-  std::size_t drop = 0;
-  while (total > kMatchLogMaxBytes && drop < entries.size()) {
-    total -= sizes[drop] + (entries.size() - drop > 1 ? 1 : 0);
-    ++drop;
-  }
-  entries.erase(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(drop));
-  log["entries"] = std::move(entries);
-  storage->write(matchLogKey(input.roomId), compactJson(log));
+}
 
+void rememberRoom(Storage& storage, const std::string& roomId) {
+  const std::vector<std::string> oldHistory = readHistory(storage);
   std::vector<std::string> newHistory;
   for (const auto& room : oldHistory) {
-    if (room != input.roomId) newHistory.push_back(room);
+    if (room != roomId) newHistory.push_back(room);
   }
-  newHistory.push_back(input.roomId);
+  newHistory.push_back(roomId);
   newHistory = lastRooms(std::move(newHistory));
   for (const auto& room : oldHistory) {
-    if (std::find(newHistory.begin(), newHistory.end(), room) == newHistory.end()) storage->remove(matchLogKey(room));
+    if (std::find(newHistory.begin(), newHistory.end(), room) == newHistory.end()) storage.remove(matchLogKey(room));
   }
   Json roomIds = Json::array();
   std::vector<std::string> seen;
@@ -126,7 +97,105 @@ void appendMatchLog(Storage* storage, const MatchLogAppend& input, double nowMs)
     seen.push_back(room);
     roomIds.push_back(room);
   }
-  storage->write(kMatchLogHistoryKey, compactJson(Json{{"schemaVersion", 1}, {"roomIds", std::move(roomIds)}}));
+  storage.write(kMatchLogHistoryKey, compactJson(Json{{"schemaVersion", 1}, {"roomIds", std::move(roomIds)}}));
+}
+
+}  // namespace
+
+MatchLogJournal::MatchLogJournal(Storage* storage) : storage_(storage) {
+  openJournals().push_back(this);
+}
+
+MatchLogJournal::~MatchLogJournal() {
+  flush();
+  auto& journals = openJournals();
+  journals.erase(std::remove(journals.begin(), journals.end(), this), journals.end());
+}
+
+// Takes up the room's stored log, as another journal (an earlier session's) may have left it.
+void MatchLogJournal::load(const std::string& roomId) {
+  flush();
+  flushJournals(storage_, this);
+  roomId_ = roomId;
+  entries_.clear();
+  entryBytes_ = 0;
+  const std::optional<Json> existing = readRoomLog(*storage_, roomId);
+  header_ = {
+      {"roomId", roomId},
+      {"matchId", existing ? textOrNull(std::nullopt, member(*existing, "matchId")) : Json(nullptr)},
+      {"protocol", "v2"},
+      {"viewerPlayerId", existing ? textOrNull(std::nullopt, member(*existing, "viewerPlayerId")) : Json(nullptr)},
+      {"capturedAt",
+       existing && member(*existing, "capturedAt").is_string() ? member(*existing, "capturedAt") : Json(nullptr)},
+      {"updatedAt", nullptr},
+      {"entries", Json::array()}};
+  if (!existing) return;
+  for (const Json& kept : member(*existing, "entries")) {
+    entries_.push_back(compactJson(kept));
+    entryBytes_ += entries_.back().size();
+  }
+}
+
+void MatchLogJournal::append(const MatchLogAppend& input, double nowMs) {
+  if (!storage_ || input.roomId.empty()) return;
+  if (roomId_ != input.roomId) load(input.roomId);
+  const std::string at = input.at && parseIsoTime(*input.at) ? *input.at : isoTime(nowMs);
+
+  Json payload = sanitizeData(input.payload);
+  const std::size_t payloadBytes = compactJsonSize(payload);
+  if (payloadBytes > kMatchLogMaxPayloadBytes) payload = {{"truncated", true}, {"originalBytes", payloadBytes}};
+  Json entry = {{"at", at}, {"kind", input.kind}};
+  if (input.stateVersion) entry["stateVersion"] = *input.stateVersion;
+  if (input.eventSeq) entry["eventSeq"] = *input.eventSeq;
+  entry["payload"] = std::move(payload);
+  entries_.push_back(compactJson(entry));
+  entryBytes_ += entries_.back().size();
+
+  header_["matchId"] = textOrNull(input.matchId, member(header_, "matchId"));
+  header_["viewerPlayerId"] = textOrNull(input.viewerPlayerId, member(header_, "viewerPlayerId"));
+  if (!member(header_, "capturedAt").is_string()) header_["capturedAt"] = at;
+  header_["updatedAt"] = at;
+
+  // The entries alone already past a bound: the oldest go now, so memory stays bounded between writes.
+  std::size_t drop = entries_.size() > kMatchLogMaxEntries ? entries_.size() - kMatchLogMaxEntries : 0;
+  std::size_t bytes = entryBytes_;
+  for (std::size_t i = 0; i < drop; ++i) bytes -= entries_[i].size();
+  while (bytes > kMatchLogMaxBytes && drop < entries_.size()) bytes -= entries_[drop++].size();
+  entries_.erase(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(drop));
+  entryBytes_ = bytes;
+  unwritten_ = true;
+}
+
+void MatchLogJournal::flush() {
+  if (!unwritten_ || !storage_ || !roomId_) return;
+  unwritten_ = false;
+  // The log's size is its frame plus its entries and the commas between them; the oldest entries go
+  // first until it fits.
+  const std::string frame = compactJson(header_);
+  std::size_t total = frame.size() + entryBytes_ + (entries_.empty() ? 0 : entries_.size() - 1);
+  std::size_t drop = 0;
+  while (total > kMatchLogMaxBytes && drop < entries_.size()) {
+    total -= entries_[drop].size() + (entries_.size() - drop > 1 ? 1 : 0);
+    entryBytes_ -= entries_[drop].size();
+    ++drop;
+  }
+  entries_.erase(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(drop));
+  // The frame ends in `"entries":[]}`: the entries go between the brackets.
+  std::string text;
+  text.reserve(total);
+  text.append(frame, 0, frame.size() - 2);
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    if (i > 0) text += ',';
+    text += entries_[i];
+  }
+  text += "]}";
+  storage_->write(matchLogKey(*roomId_), text);
+  rememberRoom(*storage_, *roomId_);
+}
+
+void appendMatchLog(Storage* storage, const MatchLogAppend& input, double nowMs) {
+  MatchLogJournal journal(storage);
+  journal.append(input, nowMs);
 }
 
 void setActiveMatchRoom(Storage* storage, const std::optional<std::string>& roomId) {
@@ -148,6 +217,7 @@ std::optional<std::string> activeMatchRoom(Storage* storage) {
 
 std::optional<Json> readMatchLog(Storage* storage, std::string_view roomId) {
   if (!storage) return std::nullopt;
+  flushJournals(storage);
   const auto log = readRoomLog(*storage, roomId);
   if (!log) return std::nullopt;
   Json entries = Json::array();

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "client/core/storage.h"
 #include "client/core/value_checks.h"
@@ -47,8 +48,39 @@ struct MatchLogAppend {
 // The storage key of a room's log: the prefix and the room id in URI component encoding.
 std::string matchLogKey(std::string_view roomId);
 
-// Appends one entry to the room's log (`nowMs` is the time of appending), bounds the log, makes the
-// room the most recently written one and forgets the logs of rooms beyond the last five.
+// The log of the room being written, held in memory between writes. The stored log is one JSON text of
+// up to a mebibyte, so reading, parsing and rewriting it for every packet made a resumed match of a few
+// hundred events freeze the page for half a minute: here an entry costs its own size, and the stored
+// copy is rewritten by `flush()`, which the owner calls when a burst of packets is over. Until then the
+// entries are not lost to readers: reading a match log first flushes every journal of that storage.
+class MatchLogJournal {
+ public:
+  explicit MatchLogJournal(Storage* storage);
+  ~MatchLogJournal();  // flushes
+  MatchLogJournal(const MatchLogJournal&) = delete;
+  MatchLogJournal& operator=(const MatchLogJournal&) = delete;
+
+  // Adds one entry to the room's log (`nowMs` is the time of appending) and bounds it; an entry of
+  // another room first writes out the one held.
+  void append(const MatchLogAppend& entry, double nowMs);
+  // Writes the held log, makes its room the most recently written one and forgets the logs of rooms
+  // beyond the last five. Does nothing when nothing was appended since the last flush.
+  void flush();
+  bool unwritten() const { return unwritten_; }
+  Storage* storage() const { return storage_; }
+
+ private:
+  void load(const std::string& roomId);
+
+  Storage* storage_;
+  std::optional<std::string> roomId_;
+  Json header_;                       // the log without its entries
+  std::vector<std::string> entries_;  // compact JSON, oldest first
+  std::size_t entryBytes_ = 0;
+  bool unwritten_ = false;
+};
+
+// Appends one entry and writes the room's log at once (a journal of one entry).
 void appendMatchLog(Storage* storage, const MatchLogAppend& entry, double nowMs);
 
 // The room whose match is running, as the session last said; null clears it.

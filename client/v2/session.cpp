@@ -34,6 +34,7 @@ V2Session::~V2Session() {
   *alive_ = false;
   cancelReconnect();
   if (choiceTimer_) services_.timers.clearTimeout(*choiceTimer_);
+  if (matchLogTimer_) services_.timers.clearTimeout(*matchLogTimer_);
   for (const PendingRequest& request : pendingRequests_) services_.timers.clearTimeout(request.timer);
   for (const PendingCommand& command : pendingCommands_) services_.timers.clearTimeout(command.timer);
   if (socket_) socket_->close(1000, kDefaultStopReason);

@@ -15,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "client/core/match_log.h"
 #include "client/core/storage.h"
 #include "client/platform/timers.h"
 #include "client/platform/web_socket.h"
@@ -26,6 +27,8 @@ namespace lumenfall::v2 {
 inline constexpr std::string_view kSessionLogSource = "v2-session";
 inline constexpr std::string_view kDefaultStopReason = "V2 session stopped";
 inline constexpr std::string_view kDiscardCloseReason = "discard v2 recovery session";
+// How long the match log may hold entries before they are written to storage.
+inline constexpr double kMatchLogWriteDelayMs = 500;
 
 // What the player reads when the session cannot do what was asked.
 inline constexpr std::string_view kSocketCreateFailedText = "无法创建 V2 WebSocket。";
@@ -163,6 +166,7 @@ class V2Session {
                      std::optional<std::int64_t> eventSeq = std::nullopt,
                      std::optional<std::string> roomId = std::nullopt);
   void setActiveRoom(const std::optional<std::string>& roomId);
+  void flushMatchLog();
   void publish();
 
   V2SessionOptions options_;
@@ -184,6 +188,9 @@ class V2Session {
   std::vector<PendingRequest> pendingRequests_;  // oldest first
   std::vector<PendingCommand> pendingCommands_;  // oldest first
   std::map<std::string, std::set<std::int64_t>> recordedProjectionEvents_;
+  // The match log is written out once a burst of packets is over, not for every packet.
+  core::MatchLogJournal matchLog_{options_.diagnosticStorage};
+  std::optional<platform::TimerId> matchLogTimer_;
   V2SessionSnapshot snapshot_;
   std::map<std::size_t, std::shared_ptr<Listener>> listeners_;
   std::size_t nextListenerId_ = 0;

@@ -40,11 +40,26 @@ void V2Session::writeMatchLog(std::string_view kind, Json payload, std::optional
   entry.stateVersion = stateVersion;
   entry.eventSeq = eventSeq;
   entry.payload = std::move(payload);
-  core::appendMatchLog(options_.diagnosticStorage, entry, services_.timers.now());
+  matchLog_.append(entry, services_.timers.now());
+  if (matchLogTimer_) return;
+  // A resumed match arrives as hundreds of packets in a row; they are written out together.
+  const std::weak_ptr<bool> alive = alive_;
+  matchLogTimer_ = services_.timers.setTimeout(kMatchLogWriteDelayMs, [this, alive] {
+    if (alive.expired()) return;
+    matchLogTimer_.reset();
+    matchLog_.flush();
+  });
+}
+
+void V2Session::flushMatchLog() {
+  if (matchLogTimer_) services_.timers.clearTimeout(*matchLogTimer_);
+  matchLogTimer_.reset();
+  matchLog_.flush();
 }
 
 void V2Session::setActiveRoom(const std::optional<std::string>& roomId) {
   if (!options_.diagnosticStorage) return;
+  flushMatchLog();
   core::setActiveMatchRoom(options_.diagnosticStorage, roomId);
 }
 

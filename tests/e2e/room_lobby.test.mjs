@@ -158,8 +158,10 @@ test('the synthetic-demo match is played to its end', async () => {
         await prompt.getByText('没有等待你决策的 Prompt').waitFor();
       }
       const pass = player.page.getByRole('button', { name: '跳过回合' });
-      if (await pass.isEnabled()) {
-        await pass.click();
+      // A trigger arriving between the look and the press takes the button away again; the next round
+      // resolves it first.
+      const pressed = (await pass.isEnabled()) && (await pass.click({ timeout: 2000 }).then(() => true, () => false));
+      if (pressed) {
         await player.page.waitForFunction(
           () => document.querySelector('[aria-label="行动控制"] button')?.disabled === true,
         );

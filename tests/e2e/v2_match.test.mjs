@@ -21,7 +21,7 @@ const players = [];
 const problems = [];
 // What the first match showed: names each player saw in their own hand, and which kinds of play happened.
 const seenInHand = new Map();
-const played = { targeted: 0, plays: 0, moves: 0, runes: [], damage: 0, choices: 0, passes: 0, endTurns: 0 };
+const played = { targeted: 0, plays: 0, moves: 0, runes: [], combats: 0, damage: 0, choices: 0, passes: 0, endTurns: 0 };
 
 async function openPlayer(name) {
   const browser = await browserFor(name);
@@ -103,6 +103,13 @@ async function send(player, control) {
   const line = await receipt.innerText();
   await settle();
   return line;
+}
+
+// Presses a toggle of the table (a hand card, a unit to move) and waits for the redraw that shows it
+// pressed: what the press offers next (targets, destinations) is read only after that.
+async function press(toggle) {
+  await toggle.click();
+  await toggle.and(toggle.page().locator('[aria-pressed="true"]')).waitFor({ timeout: 5000 });
 }
 
 async function enabled(locator) {
@@ -208,6 +215,9 @@ async function actOnce(player, turnMemory) {
   }
 
   const combat = actions.getByRole('region', { name: '战斗推进与伤害操作' });
+  const combatHeading = await combat.locator('h3').innerText();
+  if (!combatHeading.includes('无进行中的战斗') && combatHeading !== turnMemory.combat) played.combats++;
+  turnMemory.combat = combatHeading;
   const damage = combat.getByRole('button', { name: '提交战斗伤害' });
   if ((await damage.count()) > 0) {
     const need = Number(/需分配 (\d+) 点伤害/.exec(await combat.innerText())?.[1] ?? 0);
@@ -248,7 +258,7 @@ async function actOnce(player, turnMemory) {
       const label = await card.innerText();
       if (turnMemory.tried.has(label) || !(await card.isEnabled())) continue;
       turnMemory.tried.add(label);
-      await card.click();
+      await press(card);
       const targets = play.getByRole('button', { name: /^选择目标：/ });
       const targeted = (await targets.count()) > 0;
       // The target buttons are sometimes rebuilt on every frame while a play is being put together (seen
@@ -276,7 +286,7 @@ async function actOnce(player, turnMemory) {
     const move = actions.getByRole('region', { name: '移动操作' });
     const movers = move.locator('div button');
     if (turnMemory.moves < 3 && (await movers.count()) > 0) {
-      await movers.first().click();
+      await press(movers.first());
       const destination = move.getByRole('combobox', { name: '目的地' });
       const values = await destination
         .locator('option')
@@ -405,6 +415,8 @@ test('the match is played to its end through the table, with a reload in the mid
   console.log('first match:', JSON.stringify({ outcomes, ...played }));
   assert.ok(played.plays > 0, 'cards were played');
   assert.ok(played.moves > 0, 'units were moved');
+  assert.ok(played.combats > 0, 'a combat was fought');
+  assert.ok(played.damage > 0, 'combat damage was split between several defenders');
   assert.ok(played.endTurns > 2, 'turns were ended');
   assert.equal(played.runes.length, 1, 'a rune was used');
   assert.ok(played.choices > 0, 'a choice was answered');

@@ -87,6 +87,45 @@ TEST(MatchLogTest, BoundsPayloadsEntriesAndSize) {
   EXPECT_EQ(manyLog["entries"][0]["payload"]["i"], 3);
 }
 
+TEST(MatchLogTest, AJournalWritesWhenFlushedAndReadersSeeEveryEntryBefore) {
+  platform::MemoryStorage storage;
+  {
+    MatchLogJournal journal(&storage);
+    for (int i = 0; i < 300; ++i) journal.append(entryFor("r", "event", Json{{"i", i}}), kNow);
+    EXPECT_EQ(storage.writeCount, 0);
+    // A reader (the issue report) gets what is held, which is written out for it.
+    const auto read = readMatchLog(&storage, "r");
+    ASSERT_TRUE(read);
+    EXPECT_EQ((*read)["entries"].size(), 300u);
+    EXPECT_EQ(storedHistory(storage)["roomIds"], Json::parse(R"(["r"])"));
+    const int writes = storage.writeCount;
+    journal.flush();
+    EXPECT_EQ(storage.writeCount, writes) << "nothing new, nothing written";
+
+    // Another room's entry writes out the first room's log before it is taken up.
+    journal.append(entryFor("r", "event", Json{{"i", 300}}), kNow);
+    journal.append(entryFor("s"), kNow);
+    EXPECT_EQ(storedLog(storage, "r")["entries"].size(), 301u);
+    EXPECT_TRUE(storedLog(storage, "s").is_null());
+  }
+  EXPECT_EQ(storedLog(storage, "s")["entries"].size(), 1u) << "a journal going away writes what it holds";
+  EXPECT_EQ(storedHistory(storage)["roomIds"], Json::parse(R"(["r","s"])"));
+
+  // A later journal (the session after a reload) goes on from the stored log.
+  MatchLogJournal later(&storage);
+  for (int i = 0; i < 3; ++i) {
+    MatchLogAppend entry = entryFor("r", "event", Json{{"i", 301 + i}});
+    entry.matchId = "m";
+    later.append(entry, kNow + i);
+  }
+  later.flush();
+  const Json log = storedLog(storage, "r");
+  EXPECT_EQ(log["entries"].size(), 304u);
+  EXPECT_EQ(log["entries"].back()["payload"]["i"], 303);
+  EXPECT_EQ(log["matchId"], "m");
+  EXPECT_EQ(log["capturedAt"], "2023-11-14T22:13:20.000Z");
+}
+
 TEST(MatchLogTest, RoomIdsAreUriComponentEncodedInKeys) {
   platform::MemoryStorage storage;
   appendMatchLog(&storage, entryFor("a/b c"), kNow);

@@ -261,5 +261,28 @@ TEST(V2SessionDiagnostics, TheMatchLogFollowsTheRoomAndNoSecretIsWritten) {
     EXPECT_EQ(value.find("token-secret-1"), std::string::npos) << key;
 }
 
+TEST(V2SessionDiagnostics, ABurstOfPacketsIsWrittenToTheMatchLogOnce) {
+  SessionRig rig({}, kSeat);
+  rig.connect();
+  rig.push(roomFrame("room-1", "playing", 3));
+  rig.timers.advance(kMatchLogWriteDelayMs);
+  const std::string key = core::matchLogKey("room-1");
+  const std::string before = rig.storage.entries.at(key);
+  rig.push(projectionPacket(baseProjection()));
+  for (int n = 0; n < 40; ++n) {
+    Json event = baseEvent();
+    event["eventSeq"] = 6 + n;
+    event["seq"] = 2 + n;
+    rig.push(eventPacket(event));
+  }
+  EXPECT_EQ(rig.storage.entries.at(key), before) << "nothing written while the packets come in";
+  const int writes = rig.storage.writeCount;
+  rig.timers.advance(kMatchLogWriteDelayMs);
+  // The log and the list of rooms, once.
+  EXPECT_EQ(rig.storage.writeCount, writes + 2);
+  const Json stored = Json::parse(rig.storage.entries.at(key));
+  EXPECT_EQ(stored["entries"].back()["eventSeq"], 45);
+}
+
 }  // namespace
 }  // namespace lumenfall::v2::testing
