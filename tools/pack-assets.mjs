@@ -34,6 +34,19 @@ const bundle = await build({
   write: false,
   target: ['es2022'],
   alias: { 'lumenfall-client-module': path.resolve(clientModule) },
+  // The compiled client, next to its module, as a base64 string the glue decodes at start.
+  plugins: [
+    {
+      name: 'lumenfall-client-wasm',
+      setup(b) {
+        b.onResolve({ filter: /^lumenfall-client-wasm$/ }, () => ({ path: 'wasm', namespace: 'lumenfall-client-wasm' }));
+        b.onLoad({ filter: /.*/, namespace: 'lumenfall-client-wasm' }, () => ({
+          contents: `export default ${JSON.stringify(fs.readFileSync(clientModule.replace(/\.mjs$/, '.wasm')).toString('base64'))};`,
+          loader: 'js',
+        }));
+      },
+    },
+  ],
   logLevel: 'warning',
 });
 const js = Buffer.from(bundle.outputFiles[0].contents);

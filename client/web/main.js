@@ -2,6 +2,7 @@
 // patches the DOM from the trees it renders, forwards DOM events back to it, and offers it the
 // browser's storage and the desktop host's bridge. Nothing here decides anything.
 import createLumenfallClient from 'lumenfall-client-module';
+import wasmBase64 from 'lumenfall-client-wasm';
 import { init, h, attributesModule } from 'snabbdom';
 
 let client = null;
@@ -354,5 +355,16 @@ const lumenfallGlue = {
   },
 };
 
-client = await createLumenfallClient({ lumenfallGlue });
+// The compiled client travels inside this script as base64 (the host serves three files, no more).
+// Decoded here in one pass and handed over as bytes: the runtime's own way, a fetch of a data: URL,
+// took about half of the whole start.
+function decodeBase64(text) {
+  if (typeof Uint8Array.fromBase64 === 'function') return Uint8Array.fromBase64(text);
+  const binary = atob(text);
+  const bytes = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+  return bytes;
+}
+
+client = await createLumenfallClient({ lumenfallGlue, wasmBinary: decodeBase64(wasmBase64) });
 client.start();
