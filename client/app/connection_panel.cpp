@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "client/core/player_name.h"
 #include "client/core/value_checks.h"
 
 namespace lumenfall::app {
@@ -87,12 +88,12 @@ Node connectionPanel(const ConnectionPanelInputs& in, ConnectionFormState& form,
                         })}),
            el("button", {attr("type", "submit"), disabled(connectHeld)}, {text("连接")})})});
 
-  Node nick =
-      el("div", {cls("nickname-field")},
-         {el("label", {attr("for", "room-nickname")}, {text("昵称")}),
-          el("input",
-             {id("room-nickname"), ariaLabel("昵称"), attr("type", "text"), attr("maxlength", "24"), value(nickname),
-              onInput([changedName = in.nicknameChanged](const Event& event) { changedName(event.value); })})});
+  Node nick = el(
+      "div", {cls("nickname-field")},
+      {el("label", {attr("for", "room-nickname")}, {text("昵称")}),
+       el("input", {id("room-nickname"), ariaLabel("昵称"), attr("type", "text"),
+                    attr("maxlength", std::to_string(core::kPlayerNameFieldMaxUnits)), value(nickname),
+                    onInput([changedName = in.nicknameChanged](const Event& event) { changedName(event.value); })})});
 
   // While a room is known the group shows the room's own mode and cannot be changed.
   const std::string shownMode = inRoom && in.roomRulesetId ? *in.roomRulesetId : form.selectedMode;

@@ -32,9 +32,7 @@ PlayerProfile loadPlayerProfile(platform::Storage& storage) {
   if (version == record.end() || !core::isSafeInteger(*version) || version->get<double>() != 1) return profile;
 
   if (const auto name = record.find("name"); name != record.end() && name->is_string()) {
-    const auto trimmed = trimWhiteSpace(name->get_ref<const std::string&>());
-    const auto length = codePointCount(trimmed);
-    if (length >= 1 && length <= kMaxNameLength) profile.name = std::string(trimmed);
+    if (auto checked = core::checkedPlayerName(name->get_ref<const std::string&>())) profile.name = std::move(*checked);
   }
   if (const auto avatar = record.find("avatar"); avatar != record.end() && avatar->is_string()) {
     profile.avatar = avatarById(avatar->get_ref<const std::string&>()).value_or(Avatar::Rune);
@@ -48,13 +46,12 @@ PlayerProfile loadPlayerProfile(platform::Storage& storage) {
 
 ProfileValidation validateProfileForm(const ProfileForm& form) {
   ProfileValidation result;
-  const auto name = trimWhiteSpace(form.name);
-  const auto nameLength = codePointCount(name);
-  if (nameLength < 1 || nameLength > kMaxNameLength) result.nameError = std::string(kNameError);
+  auto name = core::checkedPlayerName(form.name);
+  if (!name) result.nameError = std::string(kNameError);
   const auto bio = trimWhiteSpace(form.bio);
   if (!form.bio.empty() && codePointCount(bio) > kMaxBioLength) result.bioError = std::string(kBioError);
   if (result.nameError || result.bioError) return result;
-  result.profile = PlayerProfile{std::string(name), avatarById(form.avatar).value_or(Avatar::Rune), std::string(bio)};
+  result.profile = PlayerProfile{std::move(*name), avatarById(form.avatar).value_or(Avatar::Rune), std::string(bio)};
   return result;
 }
 

@@ -6,17 +6,17 @@
 #include <string>
 #include <string_view>
 
+#include "client/core/player_name.h"
 #include "client/platform/storage.h"
 
 namespace lumenfall::app {
 
 inline constexpr std::string_view kPlayerProfileKey = "lumenfall.desktop-client.player-profile.v1";
 inline constexpr std::string_view kDefaultPlayerName = "玩家";
-// Counts in code points: a character outside the Basic Multilingual Plane counts one.
-inline constexpr std::size_t kMaxNameLength = 24;
+// The nickname follows the one player-name rule; these name its numbers where the profile shows them.
+inline constexpr std::size_t kMaxNameLength = core::kPlayerNameMaxCodePoints;
 inline constexpr std::size_t kMaxBioLength = 160;
-// What the nickname field lets the player type, in UTF-16 units (room for 24 emoji).
-inline constexpr std::size_t kNameFieldMaxUnits = 48;
+inline constexpr std::size_t kNameFieldMaxUnits = core::kPlayerNameFieldMaxUnits;
 
 enum class Avatar { Rune, Blade, Star, Leaf };
 

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "client/app/views.h"
+#include "client/core/player_name.h"
 #include "client/core/value_checks.h"
 
 namespace lumenfall::app {
@@ -63,7 +64,7 @@ Node avatarPictogram(Avatar avatar) {
 Node profilePage(ApplicationController& controller) {
   const ProfileEditor& editor = controller.profileEditor();
   const ProfileForm& form = editor.form();
-  const auto nameCount = core::codePointCount(core::trimWhiteSpace(form.name));
+  const auto nameCount = core::playerNameLength(form.name);
   const auto bioCount = core::codePointCount(core::trimWhiteSpace(form.bio));
 
   std::vector<Node> avatarButtons;

@@ -1,6 +1,7 @@
 // The v2 lobby: server address, connection, creating or joining a room, the starter deck and ready.
 #include "client/app/v2_table_view.h"
 #include "client/cards/starter_decks.h"
+#include "client/core/player_name.h"
 #include "client/core/value_checks.h"
 
 namespace lumenfall::app {
@@ -114,11 +115,12 @@ Node seatControls(const V2TableInputs& in) {
   const bool roomBlank = core::trimWhiteSpace(page.roomIdText()).empty();
   return el("div", {cls("v2-seat")},
             {el("label", {},
-                {text("玩家名 "), el("input", {attr("type", "text"), attr("maxlength", "32"), ariaLabel("玩家名"),
-                                               value(name), onInput([&page, rerender](const Event& e) {
-                                                 page.typePlayerName(e.value);
-                                                 rerender();
-                                               })})}),
+                {text("玩家名 "),
+                 el("input", {attr("type", "text"), attr("maxlength", std::to_string(core::kPlayerNameFieldMaxUnits)),
+                              ariaLabel("玩家名"), value(name), onInput([&page, rerender](const Event& e) {
+                                page.typePlayerName(e.value);
+                                rerender();
+                              })})}),
              button("创建 1v1 房间", !nameBlank,
                     [&page, access, profileName, nameUsed, rerender] {
                       page.createRoom(*access, profileName, nameUsed);

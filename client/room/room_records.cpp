@@ -1,6 +1,7 @@
 #include "client/room/room_records.h"
 
 #include "client/core/json_access.h"
+#include "client/core/player_name.h"
 
 namespace lumenfall::room {
 
@@ -162,7 +163,7 @@ std::optional<RoomEvent> readRoomEvent(const Json& value) {
 std::optional<ChatMessage> readChatMessage(const Json& value) {
   if (!hasExactKeys(value, {"seq", "messageId", "playerId", "playerName", "text"}) ||
       !isCount(member(value, "seq"), 1) || !isCleanToken(member(value, "messageId"), 128) ||
-      !isCleanToken(member(value, "playerId"), 128) || !isCleanToken(member(value, "playerName"), 32) ||
+      !isCleanToken(member(value, "playerId"), 128) || !core::isPlayerNameValue(member(value, "playerName")) ||
       !core::isChatText(member(value, "text"))) {
     return std::nullopt;
   }

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "client/core/player_name.h"
 #include "client/duel/command_packet.h"
 #include "client/platform/random_source.h"
 #include "client/platform/storage.h"
@@ -37,7 +38,7 @@ inline constexpr std::string_view kChatLengthText = "聊天内容须为 1–500 
 inline constexpr std::string_view kChatNotReadyText = "聊天连接未就绪或上一条消息仍在确认中。";
 inline constexpr std::string_view kChatNoIdText = "无法创建消息标识，请重试。";
 inline constexpr std::string_view kChatTimeoutText = "聊天确认超时，消息可能已送达，请先检查聊天记录。";
-inline constexpr std::string_view kInvalidNameText = "昵称无效，请重新输入。";
+inline constexpr std::string_view kInvalidNameText = core::kInvalidPlayerNameText;
 inline constexpr std::string_view kInvalidRegionText = "请选择赛事地区并填写有效的当地日期。";
 inline constexpr std::string_view kEmptyRoomIdText = "请输入房间号。";
 inline constexpr std::string_view kInvalidDeckText = "卡组数据无效，无法提交。";

@@ -1,6 +1,7 @@
 // The operations of RoomSessionClient that send requests: room entry, commands with their retries,
 // the two tracked room requests and chat.
 #include "client/core/json_access.h"
+#include "client/core/player_name.h"
 #include "client/duel/command_correspondence.h"
 #include "client/duel/duel_command.h"
 #include "client/room/room_session_client.h"
@@ -8,13 +9,6 @@
 namespace lumenfall::room {
 
 namespace {
-
-std::optional<std::string> trimmedPlayerName(std::string_view name) {
-  const std::string_view trimmed = core::trimWhiteSpace(name);
-  const std::size_t length = core::utf16Length(trimmed);
-  if (length == 0 || length > 32) return std::nullopt;
-  return std::string(trimmed);
-}
 
 duel::CommandProfile profileOf(const std::optional<duel::DuelProjection>& projection) {
   return projection && projection->projectionSchema == duel::ProjectionSchema::V3Actions1
@@ -35,7 +29,7 @@ bool isHeldBackByClock(const std::optional<AcknowledgedClock>& clock, std::int64
 
 bool RoomSessionClient::createRoom(std::string_view playerName, std::string_view rulesetId,
                                    const std::optional<EventRegion>& region) {
-  const auto name = trimmedPlayerName(playerName);
+  const auto name = core::checkedPlayerName(playerName);
   if (!name) {
     report(kInvalidNameText);
     return false;
@@ -52,7 +46,7 @@ bool RoomSessionClient::createRoom(std::string_view playerName, std::string_view
 }
 
 bool RoomSessionClient::joinRoom(std::string_view playerName, std::string_view roomId) {
-  const auto name = trimmedPlayerName(playerName);
+  const auto name = core::checkedPlayerName(playerName);
   if (!name) {
     report(kInvalidNameText);
     return false;

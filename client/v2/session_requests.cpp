@@ -3,6 +3,7 @@
 #include "client/core/diagnostic_redaction.h"
 #include "client/core/json_access.h"
 #include "client/core/match_log.h"
+#include "client/core/player_name.h"
 #include "client/core/value_checks.h"
 #include "client/v2/client_messages.h"
 #include "client/v2/session.h"
@@ -13,9 +14,10 @@ namespace {
 // The most sendings of one command before it is given up.
 constexpr int kMaxCommandAttempts = 5;
 
-std::string playerNameOrDefault(std::string_view name) {
-  const std::string_view trimmed = core::trimWhiteSpace(name);
-  return std::string(trimmed.empty() ? kDefaultPlayerName : trimmed);
+// A blank name stands for the default one; any other must follow the player-name rule.
+std::optional<std::string> playerNameOrDefault(std::string_view name) {
+  if (core::trimWhiteSpace(name).empty()) return std::string(kDefaultPlayerName);
+  return core::checkedPlayerName(name);
 }
 
 // The request as the match log keeps it: without its id, a new room without its ruleset, a deck
@@ -63,8 +65,13 @@ V2Session::PendingCommand* V2Session::findCommand(const std::string& commandId) 
 }
 
 void V2Session::createRoom(std::string_view playerName, V2RoomDone done) {
+  const auto name = playerNameOrDefault(playerName);
+  if (!name) {
+    done(std::string(core::kInvalidPlayerNameText));
+    return;
+  }
   const std::string requestId = nextId("create-room");
-  sendRoomRequest("create-room", createRoomMessage(playerNameOrDefault(playerName), requestId), false, std::move(done));
+  sendRoomRequest("create-room", createRoomMessage(*name, requestId), false, std::move(done));
 }
 
 void V2Session::joinRoom(std::string_view roomId, std::string_view playerName, V2RoomDone done) {
@@ -73,9 +80,13 @@ void V2Session::joinRoom(std::string_view roomId, std::string_view playerName, V
     done(std::string(kBlankRoomIdText));
     return;
   }
+  const auto name = playerNameOrDefault(playerName);
+  if (!name) {
+    done(std::string(core::kInvalidPlayerNameText));
+    return;
+  }
   const std::string requestId = nextId("join-room");
-  sendRoomRequest("join-room", joinRoomMessage(trimmedRoomId, playerNameOrDefault(playerName), requestId), false,
-                  std::move(done));
+  sendRoomRequest("join-room", joinRoomMessage(trimmedRoomId, *name, requestId), false, std::move(done));
 }
 
 void V2Session::submitDeck(const cards::DeckWire& deck, V2RoomDone done) {

@@ -128,6 +128,14 @@ bool isCleanToken(const Json& value, std::size_t max) {
          !shape->hasControl;
 }
 
+bool isPlayerName(const Json& value) {
+  constexpr std::size_t kMaxUnits = 32;
+  constexpr std::size_t kMaxCodePoints = 24;
+  if (!isCleanToken(value, 2 * kMaxCodePoints)) return false;
+  const std::string& text = value.get_ref<const std::string&>();
+  return *utf16Length(text) <= kMaxUnits || decodeUtf8(text)->size() <= kMaxCodePoints;
+}
+
 bool isChatText(const Json& value) {
   const auto shape = shapeOf(value);
   return shape && shape->units >= 1 && shape->units <= 500 && !shape->leadingWhite && !shape->trailingWhite &&

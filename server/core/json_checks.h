@@ -24,6 +24,9 @@ bool isNonBlank(const Json& value);
 bool isBoundedText(const Json& value, std::size_t max = 128);
 bool isCleanToken(const Json& value, std::size_t max = 128);
 bool isChatText(const Json& value);
+// A player's name: a clean token within the protocol's 32 UTF-16 units, or one of at most 24 code points
+// (the client counts names in code points, so its 20 emoji are 40 units).
+bool isPlayerName(const Json& value);
 bool isCalendarDate(const Json& value);
 bool isCount(const Json& value, std::int64_t min = 0);
 

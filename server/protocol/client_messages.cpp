@@ -41,6 +41,16 @@ class FieldReader {
     return value->get<std::string>();
   }
 
+  std::string playerName() {
+    const Json* value = find("playerName");
+    if (!ok()) return {};
+    if (!value || !isPlayerName(*value)) {
+      fail("'playerName' must be a trimmed string of 1 to 32 units or 1 to 24 code points");
+      return {};
+    }
+    return value->get<std::string>();
+  }
+
   std::optional<std::string> optionalToken(const char* key, std::size_t max) {
     if (!find(key)) return std::nullopt;
     return token(key, max);
@@ -140,7 +150,7 @@ ClientMessageRead readClientMessage(std::string_view frame) {
     fields.onlyKeys({"type", "requestId", "playerName", "rulesetId", "constructedRegion"});
     CreateRoomMessage create;
     create.requestId = fields.token("requestId", 128);
-    create.playerName = fields.token("playerName", 32);
+    create.playerName = fields.playerName();
     create.rulesetId = fields.token("rulesetId", 64);
     if (fields.ok() && create.rulesetId != kSyntheticDemo && create.rulesetId != kFoundation &&
         create.rulesetId != kDuel) {
@@ -157,7 +167,7 @@ ClientMessageRead readClientMessage(std::string_view frame) {
     JoinRoomMessage join;
     join.requestId = fields.token("requestId", 128);
     join.roomId = fields.token("roomId", 64);
-    join.playerName = fields.token("playerName", 32);
+    join.playerName = fields.playerName();
     return finish(fields, std::move(join), requestId);
   }
   if (type == "submit-deck") {
