@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "client/core/utf8.h"
+
 namespace lumenfall::app {
 
 using namespace ui;
@@ -28,20 +30,6 @@ Node button(std::string label, std::function<void()> action, bool enabled, std::
   return el("button", std::move(props), {text(std::move(label))});
 }
 
-// Leading bytes of `text` holding at most `units` UTF-16 code units, never splitting a character.
-std::size_t prefixOfUnits(std::string_view text, std::size_t units) {
-  std::size_t i = 0, counted = 0;
-  while (i < text.size()) {
-    const unsigned char lead = static_cast<unsigned char>(text[i]);
-    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    const std::size_t weight = length == 4 ? 2 : 1;
-    if (counted + weight > units) break;
-    counted += weight;
-    i += length;
-  }
-  return std::min(i, text.size());
-}
-
 }  // namespace
 
 std::string_view roomStatusName(std::string_view status) {
@@ -59,7 +47,7 @@ std::string rulesetDisplayName(std::string_view rulesetId) {
 }
 
 std::string shortenedPlayerId(std::string_view playerId) {
-  const std::size_t cut = prefixOfUnits(playerId, 8);
+  const std::size_t cut = core::utf16Prefix(playerId, 8).size();
   if (cut >= playerId.size()) return std::string(playerId);
   return std::string(playerId.substr(0, cut)) + "…";
 }

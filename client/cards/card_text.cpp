@@ -3,6 +3,7 @@
 #include <array>
 
 #include "client/cards/deck_rules.h"
+#include "client/core/utf8.h"
 
 namespace lumenfall::cards {
 namespace {
@@ -43,41 +44,11 @@ bool isHexDigit(char c) {
   return isAsciiDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-// The code point at `at` and its length in bytes; a stray byte stands for itself.
-std::pair<char32_t, std::size_t> codePointAt(std::string_view text, std::size_t at) {
-  const auto byte = static_cast<unsigned char>(text[at]);
-  const std::size_t length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
-  if (length == 1 || at + length > text.size()) return {byte, 1};
-  char32_t point = byte & (0x3F >> (length - 1));
-  for (std::size_t k = 1; k < length; ++k) point = (point << 6) | (static_cast<unsigned char>(text[at + k]) & 0x3F);
-  return {point, length};
-}
-
-void appendUtf8(std::string& out, char32_t point) {
-  // Lone surrogates have no UTF-8 form; they show as the replacement character.
-  if (point >= 0xD800 && point <= 0xDFFF) point = 0xFFFD;
-  if (point < 0x80) {
-    out += static_cast<char>(point);
-  } else if (point < 0x800) {
-    out += static_cast<char>(0xC0 | (point >> 6));
-    out += static_cast<char>(0x80 | (point & 0x3F));
-  } else if (point < 0x10000) {
-    out += static_cast<char>(0xE0 | (point >> 12));
-    out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (point & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (point >> 18));
-    out += static_cast<char>(0x80 | ((point >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (point & 0x3F));
-  }
-}
-
 std::size_t skipWhiteSpace(std::string_view text, std::size_t at) {
   while (at < text.size()) {
-    const auto [point, length] = codePointAt(text, at);
-    if (!core::isWhiteSpace(point)) break;
-    at += length;
+    const core::Utf8Char next = core::utf8CharAt(text, at);
+    if (!core::isWhiteSpace(next.codePoint)) break;
+    at += next.size;
   }
   return at;
 }
@@ -101,7 +72,7 @@ std::optional<std::pair<std::string, std::size_t>> characterReference(std::strin
       if (point > 0x10FFFF) return std::nullopt;
     }
     std::string decoded;
-    appendUtf8(decoded, static_cast<char32_t>(point));
+    core::appendUtf8(decoded, static_cast<char32_t>(point));
     return std::make_pair(decoded, span);
   }
   const std::string name = lowerCased(body);
@@ -142,10 +113,10 @@ std::size_t keywordAt(std::string_view text, std::size_t at) {
     const char c = text[i];
     if (c == ']') return units >= 1 ? i - at + 1 : 0;
     if (c == '\r' || c == '\n') return 0;
-    const auto [point, length] = codePointAt(text, i);
-    units += point >= 0x10000 ? 2 : 1;
+    const core::Utf8Char next = core::utf8CharAt(text, i);
+    units += next.utf16Units();
     if (units > kMaxKeywordUnits) return 0;
-    i += length;
+    i += next.size;
   }
   return 0;
 }
@@ -187,9 +158,9 @@ std::optional<TagCandidate> tagAt(std::string_view text, std::size_t at) {
 std::optional<bool> plainRest(std::string_view rest) {
   std::string marks;
   for (std::size_t i = 0; i < rest.size();) {
-    const auto [point, length] = codePointAt(rest, i);
-    if (!core::isWhiteSpace(point)) marks += rest.substr(i, length);
-    i += length;
+    const core::Utf8Char next = core::utf8CharAt(rest, i);
+    if (!core::isWhiteSpace(next.codePoint)) marks += rest.substr(i, next.size);
+    i += next.size;
   }
   if (marks.empty()) return false;
   if (marks == "/") return true;

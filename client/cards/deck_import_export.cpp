@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "client/cards/deck_library.h"
+#include "client/core/utf8.h"
 
 namespace lumenfall::cards {
 namespace {
@@ -111,17 +112,14 @@ DeckFileReading refusal(std::string message) {
 std::u16string utf16Of(std::string_view utf8) {
   std::u16string units;
   for (std::size_t i = 0; i < utf8.size();) {
-    const auto byte = static_cast<unsigned char>(utf8[i]);
-    const int length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
-    char32_t point = length == 1 ? byte : byte & (0x3F >> (length - 1));
-    for (int k = 1; k < length && i + k < utf8.size(); ++k) point = (point << 6) | (utf8[i + k] & 0x3F);
-    i += length;
-    if (point >= 0x10000) {
-      point -= 0x10000;
-      units.push_back(static_cast<char16_t>(0xD800 + (point >> 10)));
-      units.push_back(static_cast<char16_t>(0xDC00 + (point & 0x3FF)));
+    const core::Utf8Char next = core::utf8CharAt(utf8, i);
+    i += next.size;
+    if (next.codePoint >= 0x10000) {
+      const char32_t offset = next.codePoint - 0x10000;
+      units.push_back(static_cast<char16_t>(0xD800 + (offset >> 10)));
+      units.push_back(static_cast<char16_t>(0xDC00 + (offset & 0x3FF)));
     } else {
-      units.push_back(static_cast<char16_t>(point));
+      units.push_back(static_cast<char16_t>(next.codePoint));
     }
   }
   return units;

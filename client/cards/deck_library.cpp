@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <unordered_set>
 
+#include "client/core/utf8.h"
+
 namespace lumenfall::cards {
 namespace {
 
@@ -166,17 +168,7 @@ std::string isoTimeText(double epochMs) {
 }
 
 std::string truncateUtf16(std::string_view text, std::size_t maxUnits) {
-  std::size_t units = 0;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    const std::size_t size = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    const std::size_t width = size == 4 ? 2 : 1;
-    if (units + width > maxUnits) break;
-    units += width;
-    at = std::min(text.size(), at + size);
-  }
-  return std::string(text.substr(0, at));
+  return std::string(core::utf16Prefix(text, maxUnits));
 }
 
 }  // namespace lumenfall::cards

@@ -4,47 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "client/core/json_string.h"
+#include "client/core/utf8.h"
+
 namespace lumenfall::core {
 namespace {
-
-void appendString(std::string& out, std::string_view text) {
-  out += '"';
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\b':
-        out += "\\b";
-        break;
-      case '\f':
-        out += "\\f";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (byte < 0x20) {
-          char escape[8];
-          std::snprintf(escape, sizeof escape, "\\u%04x", byte);
-          out += escape;
-        } else {
-          out += c;
-        }
-    }
-  }
-  out += '"';
-}
 
 // The shortest digits that read back as `value` (value > 0, finite), with the decimal exponent such that
 // value = 0.d1d2d3... × 10^exponent.
@@ -128,7 +92,7 @@ void append(std::string& out, const Json& value) {
       appendNumber(out, value.get<double>());
       return;
     case Json::value_t::string:
-      appendString(out, value.get_ref<const std::string&>());
+      appendJsonString(out, value.get_ref<const std::string&>());
       return;
     case Json::value_t::array: {
       out += '[';
@@ -147,7 +111,7 @@ void append(std::string& out, const Json& value) {
       for (const auto& [key, member] : value.items()) {
         if (!first) out += ',';
         first = false;
-        appendString(out, key);
+        appendJsonString(out, key);
         out += ':';
         append(out, member);
       }
@@ -219,16 +183,7 @@ std::string validUtf8(std::string_view bytes) {
 }
 
 std::string firstUtf16Units(std::string_view utf8, std::size_t maxUnits) {
-  std::size_t units = 0;
-  std::size_t at = 0;
-  while (at < utf8.size()) {
-    const std::size_t length = std::max<std::size_t>(1, sequenceLength(static_cast<unsigned char>(utf8[at])));
-    const std::size_t width = length == 4 ? 2 : 1;
-    if (units + width > maxUnits) break;
-    units += width;
-    at = std::min(utf8.size(), at + length);
-  }
-  return std::string(utf8.substr(0, at));
+  return std::string(utf16Prefix(utf8, maxUnits));
 }
 
 }  // namespace lumenfall::core

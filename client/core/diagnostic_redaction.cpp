@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "client/core/compact_json.h"
+#include "client/core/utf8.h"
 
 namespace lumenfall::core {
 namespace {
@@ -35,20 +36,6 @@ bool startsWithIgnoringCase(std::string_view text, std::size_t at, std::string_v
   return true;
 }
 
-// The code point at `at` and its length in bytes; ill-formed bytes read as one U+FFFD each.
-char32_t codePointAt(std::string_view text, std::size_t at, std::size_t& length) {
-  const auto lead = static_cast<unsigned char>(text[at]);
-  length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-  if (lead < 0x80) return lead;
-  if (lead < 0xC0 || at + length > text.size()) {
-    length = 1;
-    return 0xFFFD;
-  }
-  char32_t cp = lead & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
-  for (std::size_t i = 1; i < length; ++i) cp = (cp << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
-  return cp;
-}
-
 bool endsUnquotedValue(std::string_view text, std::size_t at, std::size_t& length) {
   const char c = text[at];
   switch (c) {
@@ -65,7 +52,9 @@ bool endsUnquotedValue(std::string_view text, std::size_t at, std::size_t& lengt
     default:
       break;
   }
-  return isWhiteSpace(codePointAt(text, at, length));
+  const Utf8Char next = utf8CharAt(text, at);
+  length = next.size;
+  return isWhiteSpace(next.codePoint);
 }
 
 std::size_t skipBlanks(std::string_view text, std::size_t at) {

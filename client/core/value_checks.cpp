@@ -5,57 +5,11 @@
 #include <string>
 #include <unordered_set>
 
+#include "client/core/json_access.h"
+#include "client/core/utf8.h"
+
 namespace lumenfall::core {
 namespace {
-
-// Stands for a byte that does not start a well-formed UTF-8 sequence; it is neither white space
-// nor a control character and counts as one unit.
-constexpr char32_t kStrayByte = 0xFFFFFFFF;
-
-struct Decoded {
-  char32_t codePoint;
-  std::size_t size;
-};
-
-constexpr bool isContinuation(unsigned char byte) {
-  return (byte & 0xC0) == 0x80;
-}
-
-// Decodes the sequence starting at `at`. Overlong forms and surrogates are stray bytes, so that
-// text built in code can never smuggle in white space or controls the parser would have refused.
-Decoded decodeAt(std::string_view text, std::size_t at) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
-  const unsigned char lead = byte(0);
-  if (lead < 0x80) return {lead, 1};
-  const std::size_t available = text.size() - at;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    if (available >= 2 && isContinuation(byte(1))) {
-      return {static_cast<char32_t>((lead & 0x1F) << 6 | (byte(1) & 0x3F)), 2};
-    }
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    if (available >= 3 && isContinuation(byte(1)) && isContinuation(byte(2))) {
-      const char32_t cp = (lead & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F);
-      if (cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF)) return {cp, 3};
-    }
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    if (available >= 4 && isContinuation(byte(1)) && isContinuation(byte(2)) && isContinuation(byte(3))) {
-      const char32_t cp = (lead & 0x07) << 18 | (byte(1) & 0x3F) << 12 | (byte(2) & 0x3F) << 6 | (byte(3) & 0x3F);
-      if (cp >= 0x10000 && cp <= 0x10FFFF) return {cp, 4};
-    }
-  }
-  return {kStrayByte, 1};
-}
-
-// The code point that ends `text` (non-empty), decoded the same way a forward walk would see it.
-Decoded decodeLast(std::string_view text) {
-  std::size_t start = text.size() - 1;
-  while (start > 0 && text.size() - start < 4 && isContinuation(static_cast<unsigned char>(text[start]))) {
-    --start;
-  }
-  const Decoded decoded = decodeAt(text, start);
-  if (decoded.codePoint != kStrayByte && start + decoded.size == text.size()) return decoded;
-  return {kStrayByte, 1};
-}
 
 // Every code unit of UTF-16 needs at least one byte and at most three, which bounds the length
 // from the byte count alone and lets long strings fail without being walked.
@@ -132,21 +86,6 @@ bool isSafeIntegerDouble(double number) {
 
 constexpr std::int64_t kMaxSafeInt64 = 9007199254740991;
 
-// The value of a number of any stored kind, as the double every reader reasons about.
-// Switches on the kind because get_ptr to the signed kind also answers for unsigned values.
-double numberValue(const Json& value) {
-  switch (value.type()) {
-    case Json::value_t::number_integer:
-      return static_cast<double>(value.get_ref<const Json::number_integer_t&>());
-    case Json::value_t::number_unsigned:
-      return static_cast<double>(value.get_ref<const Json::number_unsigned_t&>());
-    case Json::value_t::number_float:
-      return value.get_ref<const Json::number_float_t&>();
-    default:
-      return std::nan("");
-  }
-}
-
 // Small lists are the common case; comparing every pair avoids building a hash set for them.
 constexpr std::size_t kPairwiseLimit = 16;
 
@@ -158,7 +97,7 @@ bool areDistinctPairwise(const Json::array_t& elements) {
       if (a.is_string() && b.is_string()) {
         if (*asString(a) == *asString(b)) return false;
       } else if (a.is_number() && b.is_number()) {
-        if (numberValue(a) == numberValue(b)) return false;
+        if (numberOf(a) == numberOf(b)) return false;
       }
     }
   }
@@ -179,7 +118,7 @@ bool areDistinctHashed(const Json::array_t& elements) {
   for (const Json& element : elements) {
     if (const auto* text = asString(element)) {
       if (!strings.insert(*text).second) return false;
-    } else if (!numbers.insert(numberValue(element)).second) {
+    } else if (!numbers.insert(numberOf(element)).second) {
       return false;
     }
   }
@@ -266,27 +205,27 @@ std::size_t utf16Length(std::string_view utf8) {
       ++at;
       continue;
     }
-    const Decoded decoded = decodeAt(utf8, at);
-    length += decoded.size == 4 ? 2 : 1;
-    at += decoded.size;
+    const Utf8Char next = utf8CharAt(utf8, at);
+    length += next.utf16Units();
+    at += next.size;
   }
   return length;
 }
 
 std::size_t codePointCount(std::string_view utf8) {
   std::size_t count = 0;
-  for (std::size_t at = 0; at < utf8.size(); at += decodeAt(utf8, at).size) ++count;
+  for (std::size_t at = 0; at < utf8.size(); at += utf8CharAt(utf8, at).size) ++count;
   return count;
 }
 
 std::string_view trimWhiteSpace(std::string_view utf8) {
   while (!utf8.empty()) {
-    const Decoded first = decodeAt(utf8, 0);
+    const Utf8Char first = utf8CharAt(utf8, 0);
     if (!isWhiteSpace(first.codePoint)) break;
     utf8.remove_prefix(first.size);
   }
   while (!utf8.empty()) {
-    const Decoded last = decodeLast(utf8);
+    const Utf8Char last = lastUtf8Char(utf8);
     if (!isWhiteSpace(last.codePoint)) break;
     utf8.remove_suffix(last.size);
   }
@@ -294,7 +233,7 @@ std::string_view trimWhiteSpace(std::string_view utf8) {
 }
 
 bool isTrimmed(std::string_view utf8) {
-  return utf8.empty() || (!isWhiteSpace(decodeAt(utf8, 0).codePoint) && !isWhiteSpace(decodeLast(utf8).codePoint));
+  return utf8.empty() || (!isWhiteSpace(utf8CharAt(utf8, 0).codePoint) && !isWhiteSpace(lastUtf8Char(utf8).codePoint));
 }
 
 bool isNonBlank(const Json& value) {
@@ -384,7 +323,7 @@ bool isSafeInteger(const Json& value) {
 }
 
 bool isCount(const Json& value, double min) {
-  return isSafeInteger(value) && numberValue(value) >= min;
+  return isSafeInteger(value) && numberOf(value) >= min;
 }
 
 bool isPositiveCount(const Json& value) {

@@ -1,4 +1,5 @@
 // The header toolbar and the score track.
+#include "client/core/utf8.h"
 #include "client/core/value_checks.h"
 #include "client/duel/table_labels.h"
 #include "client/duel/table_parts.h"
@@ -13,12 +14,7 @@ namespace {
 std::string chipName(const std::string& name) {
   const std::string_view trimmed = core::trimWhiteSpace(name);
   if (trimmed.empty()) return "?";
-  std::size_t end = 0;
-  for (int points = 0; points < 3 && end < trimmed.size(); ++points) {
-    ++end;
-    while (end < trimmed.size() && (static_cast<unsigned char>(trimmed[end]) & 0xC0) == 0x80) ++end;
-  }
-  return std::string(trimmed.substr(0, end));
+  return std::string(core::codePointPrefix(trimmed, 3));
 }
 
 Node scoreChip(const std::string& name, std::int64_t points) {
