@@ -3,7 +3,7 @@
 #include "client/cards/card_image_address.h"
 #include "client/cards/server_base_url.h"
 #include "client/cards/timeout_race.h"
-#include "client/core/room_service_address.h"
+#include "client/core/service_address.h"
 #include "client/core/url.h"
 
 namespace lumenfall::cards {
@@ -27,19 +27,10 @@ std::string_view catalogSourceName(CatalogSource source) {
 }
 
 std::optional<std::string> matchServerBase(std::string_view serverAddress) {
-  std::string_view trimmed = core::trimWhiteSpace(serverAddress);
-  if (trimmed.empty()) return std::nullopt;
-  std::string candidate;
-  if (core::startsWithSchemeAndSlashes(trimmed)) {
-    candidate = trimmed;
-  } else {
-    while (!trimmed.empty() && trimmed.front() == '/') trimmed.remove_prefix(1);
-    candidate = "ws://" + std::string(trimmed);
-  }
-  auto url = core::parseUrl(candidate);
+  if (core::trimWhiteSpace(serverAddress).empty()) return std::nullopt;
+  auto url = core::parseServiceAddress(serverAddress, "ws");
   if (!url) return std::nullopt;
-  if (url->scheme == "ws") url->setScheme("http");
-  if (url->scheme == "wss") url->setScheme("https");
+  core::useHttpScheme(*url);
   if (url->scheme != "http" && url->scheme != "https") return std::nullopt;
   url->setPathname("");
   url->query.reset();

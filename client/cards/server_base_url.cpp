@@ -1,22 +1,15 @@
 #include "client/cards/server_base_url.h"
 
 #include "client/core/room_service_address.h"
+#include "client/core/service_address.h"
 #include "client/core/url.h"
 #include "client/core/value_checks.h"
 
 namespace lumenfall::cards {
 
 std::optional<std::string> normalizeServerBaseUrl(std::string_view text, std::string_view defaultBase) {
-  std::string_view trimmed = core::trimWhiteSpace(text);
-  if (trimmed.empty()) trimmed = defaultBase;
-  std::string candidate;
-  if (core::startsWithSchemeAndSlashes(trimmed)) {
-    candidate = trimmed;
-  } else {
-    while (!trimmed.empty() && trimmed.front() == '/') trimmed.remove_prefix(1);
-    candidate = "http://" + std::string(trimmed);
-  }
-  auto url = core::parseUrl(candidate);
+  const std::string_view typed = core::trimWhiteSpace(text).empty() ? defaultBase : text;
+  auto url = core::parseServiceAddress(typed, "http");
   if (!url || (url->scheme != "http" && url->scheme != "https") || url->hostname().empty()) return std::nullopt;
   url->query.reset();
   url->fragment.reset();

@@ -1,5 +1,6 @@
 #include "client/core/room_service_address.h"
 
+#include "client/core/service_address.h"
 #include "client/core/url.h"
 #include "client/core/value_checks.h"
 
@@ -15,16 +16,6 @@ bool isLocalHost(std::string host) {
   const bool localhostSubdomain =
       host.size() >= suffix.size() && host.compare(host.size() - suffix.size(), suffix.size(), suffix) == 0;
   return host == "localhost" || localhostSubdomain || host == "127.0.0.1" || host == "0.0.0.0" || host == "::1";
-}
-
-bool endsWithIgnoringCase(std::string_view text, std::string_view lowerSuffix) {
-  if (text.size() < lowerSuffix.size()) return false;
-  const auto tail = text.substr(text.size() - lowerSuffix.size());
-  for (std::size_t i = 0; i < tail.size(); ++i) {
-    const char c = tail[i] >= 'A' && tail[i] <= 'Z' ? static_cast<char>(tail[i] - 'A' + 'a') : tail[i];
-    if (c != lowerSuffix[i]) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -67,30 +58,13 @@ bool startsWithSchemeAndSlashes(std::string_view text) {
 }
 
 std::optional<std::string> normalizeRoomServerAddress(std::string_view text, std::string_view defaultAddress) {
-  std::string_view trimmed = core::trimWhiteSpace(text);
-  if (trimmed.empty()) return std::string(defaultAddress);
-  std::string candidate;
-  if (startsWithSchemeAndSlashes(trimmed)) {
-    candidate = trimmed;
-  } else {
-    while (!trimmed.empty() && trimmed.front() == '/') trimmed.remove_prefix(1);
-    candidate = "ws://" + std::string(trimmed);
-  }
-  auto url = core::parseUrl(candidate);
+  if (core::trimWhiteSpace(text).empty()) return std::string(defaultAddress);
+  auto url = parseServiceAddress(text, "ws");
   if (!url) return std::nullopt;
-  if (url->scheme == "http") url->setScheme("ws");
-  if (url->scheme == "https") url->setScheme("wss");
+  useSocketScheme(*url);
   if (url->scheme != "ws" && url->scheme != "wss") return std::nullopt;
   if (url->hostname().empty()) return std::nullopt;
-
-  const std::string path = url->pathname();
-  if (path.empty() || path == "/") {
-    url->setPathname("/ws");
-  } else if (!endsWithIgnoringCase(path, "/ws") && !endsWithIgnoringCase(path, "/ws/")) {
-    const std::string_view withoutSlash =
-        path.back() == '/' ? std::string_view(path).substr(0, path.size() - 1) : std::string_view(path);
-    url->setPathname(std::string(withoutSlash) + "/ws");
-  }
+  url->setPathname(socketPath(url->pathname()));
   url->fragment.reset();
   return url->href();
 }
