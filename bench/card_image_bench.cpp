@@ -98,6 +98,7 @@ int main() {
     const fs::path data = work / ("data-" + std::to_string(round));
     const CardImageCache cache([data] { return std::variant<fs::path, std::string>(data); }, policy);
     PrefetchControl control;
+    lumenfall::host::WorkerPool workers;
     Json items = Json::array();
     for (int i = 0; i < kImages; ++i) {
       items.push_back({{"id", "LF-" + std::to_string(i)}, {"url", server.url("/img/" + std::to_string(i))}});
@@ -105,7 +106,7 @@ int main() {
     std::atomic<int> failed{0};
     const auto start = Clock::now();
     prefetchCardImages(
-        cache, control, [&](const Json& p) { failed = p["failed"].get<int>(); }, Json{{"items", items}});
+        cache, control, workers, [&](const Json& p) { failed = p["failed"].get<int>(); }, Json{{"items", items}});
     control.waitUntilIdle();
     const double elapsed = seconds(Clock::now() - start);
     if (failed != 0) std::fprintf(stderr, "prefetch round %d: %d images failed\n", round, failed.load());

@@ -1,8 +1,6 @@
 #include "host/app/asset_server.h"
 
 #include <chrono>
-#include <system_error>
-#include <thread>
 
 #include "host/app/brotli_decode.h"
 #include "host/app/config.h"
@@ -25,8 +23,8 @@ platform::SchemeResponse plainTextAnswer(int status, std::string text, const std
           {{"Content-Security-Policy", contentSecurityPolicy}}};
 }
 
-AssetServer::AssetServer(std::span<const EmbeddedAsset> assets, std::string contentSecurityPolicy)
-    : policy_(std::move(contentSecurityPolicy)) {
+AssetServer::AssetServer(std::span<const EmbeddedAsset> assets, std::string contentSecurityPolicy, WorkerPool& workers)
+    : workers_(&workers), policy_(std::move(contentSecurityPolicy)) {
   for (const EmbeddedAsset& asset : assets) paths_.emplace_back(asset.path);
   decoded_ = std::async(std::launch::async, [assets] {
                Decoded decoded;
@@ -60,14 +58,11 @@ void AssetServer::handle(const std::string& uri, platform::SchemeResponder respo
     responder.respond(answer(decoded_.get(), *path, policy_));
     return;
   }
-  try {
-    std::thread([decoded = decoded_, path = std::string(*path), policy = policy_,
-                 responder = std::move(responder)]() mutable {
-      responder.respond(answer(decoded.get(), path, policy));
-    }).detach();
-  } catch (const std::system_error&) {
-    // No thread to spare: the responder, dropped unanswered, answers the request with an error.
-  }
+  // A request the pool refuses drops its responder, which answers the request with an error.
+  workers_->post(
+      [decoded = decoded_, path = std::string(*path), policy = policy_, responder = std::move(responder)]() mutable {
+        responder.respond(answer(decoded.get(), path, policy));
+      });
 }
 
 }  // namespace lumenfall::host

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/app/embedded_assets.h"
+#include "host/core/worker_pool.h"
 #include "host/platform/web_host.h"
 
 namespace lumenfall::host {
@@ -21,10 +22,10 @@ std::optional<std::string_view> appPath(std::string_view uri);
 class AssetServer {
  public:
   // Decoding starts at once on its own thread, so the UI thread never decompresses.
-  AssetServer(std::span<const EmbeddedAsset> assets, std::string contentSecurityPolicy);
+  AssetServer(std::span<const EmbeddedAsset> assets, std::string contentSecurityPolicy, WorkerPool& workers);
 
-  // Runs on the UI thread and returns at once; an asset still being decoded is answered by a
-  // short-lived thread when it is ready.
+  // Runs on the UI thread and returns at once; an asset still being decoded is answered from the
+  // worker pool when it is ready.
   void handle(const std::string& uri, platform::SchemeResponder responder) const;
 
  private:
@@ -37,6 +38,7 @@ class AssetServer {
 
   static platform::SchemeResponse answer(const Decoded& decoded, std::string_view path, const std::string& policy);
 
+  WorkerPool* workers_;
   std::vector<std::string> paths_;
   std::string policy_;
   std::shared_future<Decoded> decoded_;

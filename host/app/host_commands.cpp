@@ -27,8 +27,8 @@ std::vector<Command> hostCommands(CommandContext context) {
   return {
       {"prefetch_card_images",
        [context, emitProgress](const Json& args) {
-         return answerOf(
-             card_images::prefetchCardImages(context.imageCache, context.prefetchControl, emitProgress, args));
+         return answerOf(card_images::prefetchCardImages(context.imageCache, context.prefetchControl, context.workers,
+                                                         emitProgress, args));
        }},
       {"cancel_card_image_prefetch",
        [context](const Json&) { return answerOf(card_images::cancelCardImagePrefetch(context.prefetchControl)); }},

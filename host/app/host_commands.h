@@ -7,6 +7,7 @@
 
 #include "host/card_images/card_image_cache.h"
 #include "host/card_images/prefetch_control.h"
+#include "host/core/worker_pool.h"
 #include "host/platform/web_host.h"
 
 namespace lumenfall::host {
@@ -18,6 +19,7 @@ struct CommandContext {
   platform::WebHost& app;
   card_images::PrefetchControl& prefetchControl;
   const card_images::CardImageCache& imageCache;
+  WorkerPool& workers;
 };
 
 // Runs on the bridge's command thread; answers a JSON result or an error text.

@@ -19,8 +19,10 @@
 #include "host/app/launch_options.h"
 #include "host/app/startup_probe.h"
 #include "host/card_images/card_image_cache.h"
+#include "host/card_images/card_image_commands.h"
 #include "host/card_images/image_scheme.h"
 #include "host/card_images/prefetch_control.h"
+#include "host/core/worker_pool.h"
 #include "host/platform/web_host.h"
 
 namespace {
@@ -66,21 +68,22 @@ int failedToRun(const platform::WebHost::RunFailure& failure) {
 // Every handler is registered before the window opens, so the first page's requests and messages
 // already find theirs.
 int buildAndRun(const LaunchOptions& options, std::chrono::steady_clock::time_point mainStarted) {
-  // Image request threads and the prefetch thread are detached and may still run while the process
-  // exits, so the state they share is never destroyed.
-  auto& prefetchControl = *new card_images::PrefetchControl();
-  const auto& imageCache = *new card_images::CardImageCache(
+  card_images::PrefetchControl prefetchControl;
+  const card_images::CardImageCache imageCache(
       [] {
         return std::variant<std::filesystem::path, std::string>(
             platform::applicationDataDirectory(config::kIdentifier));
       },
       {.allowedOrigin = std::string(lumenfall::kAllowedImageOrigin)});
   platform::WebHost app;
+  // Declared after everything its jobs use (the cache, the prefetch control, the window they report
+  // progress to), so that it is shut down, and its workers joined, before any of them goes.
+  WorkerPool workers;
 
   app.registerScheme(std::string(config::kImageScheme), {.secure = true, .corsEnabled = true},
-                     card_images::imageSchemeHandler(imageCache));
+                     card_images::imageSchemeHandler(imageCache, workers));
 
-  std::vector<Command> commands = hostCommands({app, prefetchControl, imageCache});
+  std::vector<Command> commands = hostCommands({app, prefetchControl, imageCache, workers});
   if (options.startupProbe) commands.push_back(probeCommand(*options.startupProbe, mainStarted, app));
   CommandDispatcher dispatcher(std::move(commands));
   dispatcher.attach(app);
@@ -91,7 +94,7 @@ int buildAndRun(const LaunchOptions& options, std::chrono::steady_clock::time_po
     app.registerScheme(std::string(config::kAppScheme), {.secure = true, .corsEnabled = true},
                        emptyPageHandler(policy));
   } else {
-    assets.emplace(embeddedAssets(), policy);
+    assets.emplace(embeddedAssets(), policy, workers);
     app.registerScheme(std::string(config::kAppScheme), {.secure = true, .corsEnabled = true},
                        [&assets](const std::string& uri, platform::SchemeResponder responder) {
                          assets->handle(uri, std::move(responder));
@@ -99,6 +102,9 @@ int buildAndRun(const LaunchOptions& options, std::chrono::steady_clock::time_po
   }
 
   const std::variant<int, platform::WebHost::RunFailure> outcome = app.run(hostOptions(options));
+  // A prefetch run stops between images once cancelled; the pool then only waits for requests in flight.
+  card_images::cancelCardImagePrefetch(prefetchControl);
+  workers.shutdown();
   if (const auto* failure = std::get_if<platform::WebHost::RunFailure>(&outcome)) return failedToRun(*failure);
   return std::get<int>(outcome);
 }

@@ -1,7 +1,7 @@
 #include "host/card_images/card_image_commands.h"
 
+#include <memory>
 #include <set>
-#include <thread>
 
 #include "host/card_images/image_id.h"
 #include "host/card_images/prefetch_batch.h"
@@ -55,8 +55,8 @@ CommandOutcome cardImageCacheIds(const CardImageCache& cache) {
   return answer;
 }
 
-CommandOutcome prefetchCardImages(const CardImageCache& cache, PrefetchControl& control, ProgressEmitter emit,
-                                  const Json& args) {
+CommandOutcome prefetchCardImages(const CardImageCache& cache, PrefetchControl& control, WorkerPool& workers,
+                                  ProgressEmitter emit, const Json& args) {
   auto items = readItems(args);
   if (!items) return std::string("items must be an array of {id, url} records");
   const CacheDirectory directory = cache.cardImagesDir();
@@ -70,17 +70,19 @@ CommandOutcome prefetchCardImages(const CardImageCache& cache, PrefetchControl& 
     }
     control.running = true;
   }
-  try {
-    std::thread([&cache, &control, emit = std::move(emit), directory = std::get<fs::path>(directory),
-                 items = std::move(*items)]() mutable {
-      runPrefetch(cache, control, emit, directory, std::move(items));
-    }).detach();
-  } catch (const std::system_error& failure) {
-    std::lock_guard lock(control.mutex);
-    control.running = false;
-    control.stopped.notify_all();
-    return std::string("cannot start prefetch: ") + failure.what();
-  }
+  // A run the pool refuses, or drops unstarted when it shuts down, must still clear `running`, or the
+  // next request would only queue behind a run that never comes and waiters would wait for ever.
+  auto unstarted = std::unique_ptr<PrefetchControl, void (*)(PrefetchControl*)>(&control, [](PrefetchControl* c) {
+    std::lock_guard lock(c->mutex);
+    c->running = false;
+    c->stopped.notify_all();
+  });
+  const bool queued = workers.post([&cache, unstarted = std::move(unstarted), emit = std::move(emit),
+                                    directory = std::get<fs::path>(directory), items = std::move(*items)]() mutable {
+    PrefetchControl& started = *unstarted.release();
+    runPrefetch(cache, started, emit, directory, std::move(items));
+  });
+  if (!queued) return std::string("cannot start prefetch: the host is busy or shutting down");
   return Json(nullptr);
 }
 

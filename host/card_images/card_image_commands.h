@@ -9,6 +9,7 @@
 
 #include "host/card_images/card_image_cache.h"
 #include "host/card_images/prefetch_control.h"
+#include "host/core/worker_pool.h"
 
 namespace lumenfall::host::card_images {
 
@@ -23,10 +24,10 @@ inline constexpr const char* kProgressEvent = "card-images-progress";
 // The sorted, duplicate-free ids that have a cached image file.
 CommandOutcome cardImageCacheIds(const CardImageCache& cache);
 
-// Starts the prefetch thread, or replaces the pending list when one is running. The cache, control and
-// emitter must outlive the prefetch thread.
-CommandOutcome prefetchCardImages(const CardImageCache& cache, PrefetchControl& control, ProgressEmitter emit,
-                                  const Json& args);
+// Queues a prefetch run on `workers`, or replaces the pending list when one is running. The cache,
+// control and emitter must outlive the pool's shutdown.
+CommandOutcome prefetchCardImages(const CardImageCache& cache, PrefetchControl& control, WorkerPool& workers,
+                                  ProgressEmitter emit, const Json& args);
 
 CommandOutcome cancelCardImagePrefetch(PrefetchControl& control);
 

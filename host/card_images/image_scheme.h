@@ -1,13 +1,14 @@
-// The `lmimg` scheme handler: each request gets a thread of its own.
+// The `lmimg` scheme handler: requests are answered on the host's worker pool.
 #pragma once
 
 #include "host/card_images/card_image_cache.h"
+#include "host/core/worker_pool.h"
 #include "host/platform/web_host.h"
 
 namespace lumenfall::host::card_images {
 
-// Hands each request with its responder to a newly started detached thread that runs
-// `answerImageRequest`; the handler itself returns at once. `cache` must outlive every request thread.
-platform::SchemeHandler imageSchemeHandler(const CardImageCache& cache);
+// Queues each request with its responder on `workers`, where `answerImageRequest` answers it; the
+// handler itself returns at once. `cache` must outlive the pool's shutdown.
+platform::SchemeHandler imageSchemeHandler(const CardImageCache& cache, WorkerPool& workers);
 
 }  // namespace lumenfall::host::card_images

@@ -70,7 +70,7 @@ class PrefetchTest : public CardImageCacheTest {
   }
 
   CommandOutcome prefetch(const Json& list) {
-    return host::card_images::prefetchCardImages(cache(), control_, emitter(), Json{{"items", list}});
+    return host::card_images::prefetchCardImages(cache(), control_, workers_, emitter(), Json{{"items", list}});
   }
 
   host::card_images::ProgressEmitter emitter() {
@@ -104,6 +104,7 @@ class PrefetchTest : public CardImageCacheTest {
 
   PrefetchControl control_;
   Gate gate_;
+  host::WorkerPool workers_;  // last: joined before the control and the gate its runs use
   std::mutex eventsLock_;
   std::vector<Json> events_;
 };
@@ -215,7 +216,7 @@ TEST_F(PrefetchTest, UnavailableDataDirectoryFailsAndRunsNothing) {
   const CardImageCache homeless(
       [] { return std::variant<std::filesystem::path, std::string>(std::string("no home directory")); }, policy());
   const auto outcome =
-      host::card_images::prefetchCardImages(homeless, control_, emitter(), Json{{"items", items(0, 1)}});
+      host::card_images::prefetchCardImages(homeless, control_, workers_, emitter(), Json{{"items", items(0, 1)}});
   ASSERT_TRUE(std::holds_alternative<std::string>(outcome));
   EXPECT_EQ(std::get<std::string>(outcome), "app data directory unavailable: no home directory");
   EXPECT_FALSE(control_.running);
