@@ -8,6 +8,7 @@
 #include "client/ui/query.h"
 #include "server/protocol/client_messages.h"
 #include "tests/native/room/session_harness.h"
+#include "tests/native/v2/session_rig.h"
 
 namespace lumenfall::app {
 namespace {
@@ -50,6 +51,35 @@ TEST_F(PlayerNameRule, ProfileRequestAndServiceAgree) {
     EXPECT_EQ(sent["playerName"], *core::checkedPlayerName(c.name));
     const auto read = server::readClientMessage(sent.dump());
     EXPECT_TRUE(read.message.has_value()) << read.rejection.message;
+  }
+}
+
+// Protocol v2 sends the same names; a blank one still stands for the default name.
+TEST(PlayerNameRuleTest, ProtocolV2RequestsFollowTheRule) {
+  const std::pair<std::string, std::optional<std::string>> cases[] = {
+      {repeat("😀", 20), repeat("😀", 20)},
+      {" 晨星 ", "晨星"},
+      {"   ", "玩家"},
+      {repeat("名", 25), std::nullopt},
+  };
+  for (const auto& [typed, sent] : cases) {
+    SCOPED_TRACE(typed);
+    v2::testing::SessionRig rig;
+    rig.connect(std::nullopt);
+    const std::size_t sentBefore = rig.sent().size();
+    v2::testing::Outcome<v2::V2Room> created;
+    v2::testing::Outcome<v2::V2Room> joined;
+    rig.session->createRoom(typed, created.callback());
+    if (!sent) {
+      rig.session->joinRoom("room-1", typed, joined.callback());
+      EXPECT_EQ(created.failure(), "昵称无效，请重新输入。");
+      EXPECT_EQ(joined.failure(), "昵称无效，请重新输入。");
+      EXPECT_EQ(rig.sent().size(), sentBefore);
+      continue;
+    }
+    EXPECT_EQ(rig.lastSent()["type"], "create-room");
+    EXPECT_EQ(rig.lastSent()["playerName"], *sent);
+    EXPECT_EQ(created.calls, 0);
   }
 }
 
