@@ -69,6 +69,48 @@ async function timeToFirstCard(context, url, body) {
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
+// One keystroke in the deck builder's search, from the input event to the DOM patched (the first change
+// under #root after it) and to the next frame.
+async function keystrokes(context, url, body) {
+  const page = await context.newPage();
+  await page.route('**/api/cards**', (route) =>
+    route.fulfill({ status: 200, contentType: 'application/json', body, headers: { 'access-control-allow-origin': '*' } }),
+  );
+  await page.goto(url);
+  await page.getByRole('button', { name: /卡组管理/ }).click();
+  await page.locator('ul[aria-label="匹配的卡牌"] > li').first().waitFor({ timeout: 60000 });
+  await page.evaluate(() => {
+    window.__keystrokes = [];
+    const root = document.getElementById('root');
+    document.addEventListener(
+      'input',
+      () => {
+        const start = performance.now();
+        const observer = new MutationObserver(() => {
+          observer.disconnect();
+          const patched = performance.now() - start;
+          requestAnimationFrame(() => window.__keystrokes.push({ patched, frame: performance.now() - start }));
+        });
+        observer.observe(root, { subtree: true, childList: true, characterData: true, attributes: true });
+      },
+      true,
+    );
+  });
+  const search = page.getByRole('searchbox', { name: '搜索卡名或规则身份' });
+  await search.focus();
+  // Each keystroke changes the list: a digit narrows it to the names that carry it, the erase brings
+  // every card back.
+  for (const key of [...'123456789'].flatMap((digit) => [digit, 'Backspace'])) {
+    const before = await page.evaluate(() => window.__keystrokes.length);
+    await page.keyboard.press(key);
+    // A keystroke that changes nothing on the page (a trailing space) patches nothing: it is not counted.
+    await page.waitForFunction((n) => window.__keystrokes.length > n, before, { timeout: 1000 }).catch(() => {});
+  }
+  const records = await page.evaluate(() => window.__keystrokes);
+  await page.close();
+  return records;
+}
+
 const catalogue = await practiceCatalogue();
 const site = await startStaticServer(path.join(root, 'build/web'));
 const browser = await launchChromium();
@@ -84,6 +126,14 @@ try {
     results[label] = median(times);
     console.log(`time to a usable catalogue, ${label}, ${(body.length / 1024).toFixed(0)} KiB: median ${median(times).toFixed(0)} ms of ${runs}`);
   }
+  const records = await keystrokes(browser.context, site.url, JSON.stringify(scaled(catalogue, 5000)));
+  const patched = records.map((r) => r.patched);
+  const framed = records.map((r) => r.frame);
+  const over = framed.filter((t) => t > 16.7).length;
+  console.log(
+    `deck search keystroke, 5000 printings: to the DOM patched median ${median(patched).toFixed(1)} ms, ` +
+      `to the next frame median ${median(framed).toFixed(1)} ms; ${over} of ${records.length} over a frame (16.7 ms)`,
+  );
 } finally {
   await browser.close();
   await site.close();

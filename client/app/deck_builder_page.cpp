@@ -134,6 +134,7 @@ const std::vector<cards::BuilderCard>& DeckBuilderPage::builderCardsOfActiveZone
   const cards::CatalogPtr& catalog = deckService_.catalog();
   const std::string& server = deckService_.options().serverAddress;
   if (!catalog) {
+    if (cachedCatalog_ || !cache_.cards.empty()) ++builderGeneration_;
     cache_ = {};
     cachedCatalog_.reset();
     return cache_.cards;
@@ -147,6 +148,7 @@ const std::vector<cards::BuilderCard>& DeckBuilderPage::builderCardsOfActiveZone
     cache_.zone = activeZone_;
     cache_.server = server;
     cachedCatalog_ = catalog;
+    ++builderGeneration_;
   }
   return cache_.cards;
 }
@@ -157,13 +159,20 @@ cards::CardLimits DeckBuilderPage::limitsOfActiveZone() const {
   return cards::cardLimits(catalog->cards, deckService_.deck(), activeZone_);
 }
 
-DeckSearchView DeckBuilderPage::searchView() {
-  DeckSearchView view;
-  view.cards = &builderCardsOfActiveZone();
-  const cards::ZoneMap& zone = deckService_.deck().zone(activeZone_);
-  view.groups = cards::searchGroups(*view.cards, zone, limitsOfActiveZone(), search_.query);
-  view.selected = cards::selectedCount(zone);
-  return view;
+const DeckSearchView& DeckBuilderPage::searchView() {
+  const std::vector<cards::BuilderCard>& builderCards = builderCardsOfActiveZone();
+  const cards::Deck& deck = deckService_.deck();
+  if (searchCache_ && searchCache_->cardsGeneration == builderGeneration_ && searchCache_->query == search_.query &&
+      searchCache_->deck == deck) {
+    return searchCache_->view;
+  }
+  SearchCache next{builderGeneration_, deck, search_.query, {}};
+  next.view.cards = &builderCards;
+  const cards::ZoneMap& zone = deck.zone(activeZone_);
+  next.view.groups = cards::searchGroups(builderCards, zone, limitsOfActiveZone(), search_.query);
+  next.view.selected = cards::selectedCount(zone);
+  searchCache_ = std::move(next);
+  return searchCache_->view;
 }
 
 void DeckBuilderPage::addCard(std::string_view cardId) {

@@ -81,7 +81,9 @@ class DeckBuilderPage {
   void toggleGroup(std::string_view canonicalCardId);
   std::size_t visibleGroupCount() const { return visibleGroups_; }
   void showMoreGroups();
-  DeckSearchView searchView();
+  // Filtered and sorted once per change of what it reads (the cards, the deck, the query), however
+  // often it is asked: the keystroke's handler and the render that follows share one search.
+  const DeckSearchView& searchView();
   void addCard(std::string_view cardId);
   void removeCard(std::string_view cardId);
 
@@ -135,6 +137,14 @@ class DeckBuilderPage {
     std::vector<cards::BuilderCard> cards;
   };
   BuilderCache cache_;
+  std::uint64_t builderGeneration_ = 0;  // moves on whenever the builder cards are replaced
+  struct SearchCache {
+    std::uint64_t cardsGeneration = 0;
+    cards::Deck deck;
+    std::string query;
+    DeckSearchView view;
+  };
+  std::optional<SearchCache> searchCache_;
   cards::CatalogPtr cachedCatalog_;  // keeps the cached cards' catalogue alive
 };
 

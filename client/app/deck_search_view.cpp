@@ -1,5 +1,6 @@
 #include "client/app/deck_builder_view.h"
 #include "client/cards/deck_rules.h"
+#include "client/ui/memo.h"
 
 namespace lumenfall::app {
 
@@ -36,6 +37,19 @@ Node printingRow(DeckBuilderPage& page, const cards::BuilderCard& printing, cons
               {text("+")})})});
 }
 
+Node groupItem(DeckBuilderPage& page, const cards::CardGroup& group);
+
+// A collapsed group shows its title, count, fullness and thumbnail, nothing else: while the player types,
+// the groups that stay in the list are not built again. An open group (its printings, their counts and
+// previews) is built every time.
+Node groupEntry(DeckBuilderPage& page, const cards::CardGroup& group) {
+  if (page.search().isExpanded(group.canonicalCardId)) return groupItem(page, group);
+  const auto& address = group.representativeImageUrl;
+  const std::uint64_t inputs = ui::memoInputs(group.title, cards::groupCountText(group), group.full(),
+                                              address.value_or(""), address.has_value(), page.art().failed(address));
+  return ui::memo("deck-group:" + group.canonicalCardId, inputs, [&page, &group] { return groupItem(page, group); });
+}
+
 Node groupItem(DeckBuilderPage& page, const cards::CardGroup& group) {
   const bool expanded = page.search().isExpanded(group.canonicalCardId);
   const std::string canonical = group.canonicalCardId;
@@ -63,7 +77,7 @@ Node groupItem(DeckBuilderPage& page, const cards::CardGroup& group) {
 }  // namespace
 
 Node deckSearchPanel(DeckBuilderPage& page) {
-  const DeckSearchView view = page.searchView();
+  const DeckSearchView& view = page.searchView();
   const std::string line =
       std::to_string(view.selected) + " 张已选 · " + std::to_string(view.groups.size()) + " 个匹配结果";
   std::vector<Node> children{
@@ -80,7 +94,7 @@ Node deckSearchPanel(DeckBuilderPage& page) {
     const std::size_t shown = std::min(view.groups.size(), page.visibleGroupCount());
     std::vector<Node> items;
     items.reserve(shown);
-    for (std::size_t i = 0; i < shown; ++i) items.push_back(groupItem(page, view.groups[i]));
+    for (std::size_t i = 0; i < shown; ++i) items.push_back(groupEntry(page, view.groups[i]));
     children.push_back(el("ul", {cls("card-groups"), ariaLabel("匹配的卡牌")}, std::move(items)));
     if (shown < view.groups.size()) {
       const std::string more = "显示更多（还有 " + std::to_string(view.groups.size() - shown) + " 个）";

@@ -5,6 +5,7 @@
 // tests read the same trees (roles, accessible names, texts) and fire their handlers directly.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -66,6 +67,11 @@ struct Node {
   std::optional<bool> checked;       // the live `checked` property
   std::vector<Listener> listeners;
   std::vector<Node> children;
+  // Set by `memo` (client/ui/memo.h): the memoised subtree's key and inputs, and whether this node only
+  // stands for the subtree the browser already shows (it has nothing else then).
+  std::string memoKey;
+  std::uint64_t memoInputs = 0;
+  bool memoReused = false;
 
   bool isText() const { return tag.empty(); }
   const std::string* attr(std::string_view name) const;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "client/ui/node.h"
@@ -26,6 +27,9 @@ class RenderSurface {
 //   element:    [tag, key or null, {attrs}, {props}, {event: handlerId | [handlerId, true] |
 //                [handlerId, ["Key", ...]]}, [children]]
 // wrapped as {"generation": N, "tree": element}. Handler ids number the tree's listeners in order.
+// A renderer also writes memoised subtrees (client/ui/memo.h) as [1, key, element] the first time and
+// [0, key] while the browser keeps showing them; their handlers have ids of their own, from
+// Renderer::kMemoHandlerBase on.
 std::string serialiseTree(const Node& root, std::uint32_t generation, std::vector<Handler>& handlers);
 
 // Reads the browser's event record (JSON text); a malformed record yields an event of type "".
@@ -43,12 +47,25 @@ class Renderer {
   // handlers now.
   void dispatch(std::uint32_t generation, std::uint32_t handlerId, const Event& event);
 
+  // A memoised subtree the browser shows: its inputs, its handlers' ids and the subtrees inside it.
+  struct MemoEntry {
+    std::uint64_t inputs = 0;
+    std::vector<std::uint32_t> handlerIds;
+    std::vector<std::string> nested;
+  };
+  using MemoTable = std::unordered_map<std::string, MemoEntry>;
+  // Handler ids from here on belong to memoised subtrees; they are never given twice.
+  static constexpr std::uint32_t kMemoHandlerBase = 1u << 30;
+
  private:
   RenderSurface& surface_;
   std::function<Node()> view_;
   std::vector<Handler> handlers_;
   std::uint32_t generation_ = 0;
   bool frameRequested_ = false;
+  MemoTable memos_;
+  std::unordered_map<std::uint32_t, Handler> memoHandlers_;
+  std::uint32_t nextMemoHandler_ = kMemoHandlerBase;
 };
 
 }  // namespace lumenfall::ui

@@ -233,12 +233,40 @@ document.addEventListener('click', (e) => {
   strip.scrollBy({ left: Number(button.getAttribute('data-scroll-by')) || 0, behavior: reduced ? 'auto' : 'smooth' });
 });
 
-function toVnode(node) {
+// Memoised subtrees the page shows: key -> { vnode, nested keys }. The client sends [1, key, element]
+// when it builds one and [0, key] while it is unchanged; an unchanged one is handed to the patcher as a
+// shallow copy of last frame's vnode, whose children are the very same objects, so the patcher stops at
+// its root instead of walking it.
+let memoShown = new Map();
+
+function carryMemo(key, frame) {
+  const entry = memoShown.get(key);
+  if (!entry || frame.next.has(key)) return entry;
+  frame.next.set(key, entry);
+  for (const inner of entry.nested) carryMemo(inner, frame);
+  return entry;
+}
+
+function toVnode(node, frame) {
   if (typeof node === 'string') return node;
+  if (node[0] === 0) {
+    const entry = carryMemo(node[1], frame);
+    if (frame.nested) frame.nested.push(node[1]);
+    return { ...entry.vnode };
+  }
+  if (node[0] === 1) {
+    const outer = frame.nested;
+    const nested = (frame.nested = []);
+    const vnode = toVnode(node[2], frame);
+    frame.nested = outer;
+    if (outer) outer.push(node[1]);
+    frame.next.set(node[1], { vnode, nested });
+    return vnode;
+  }
   const [tag, key, attrs, props, on, children] = node;
   const data = { attrs, props, lf: on };
   if (key !== null) data.key = key;
-  return h(tag, data, children.map(toVnode));
+  return h(tag, data, children.map((child) => toVnode(child, frame)));
 }
 
 let mounted = document.getElementById('root');
@@ -281,7 +309,10 @@ const lumenfallGlue = {
     const frame = JSON.parse(serialised);
     generation = frame.generation;
     // The page's #root stays the mount point; the client's tree lives inside it.
-    mounted = patch(mounted, h('div', { attrs: { id: 'root' } }, [toVnode(frame.tree)]));
+    const memo = { next: new Map(), nested: null };
+    const tree = toVnode(frame.tree, memo);
+    mounted = patch(mounted, h('div', { attrs: { id: 'root' } }, [tree]));
+    memoShown = memo.next;
     queueMicrotask(measurePopovers);
   },
   requestFrame() {
