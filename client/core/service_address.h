@@ -1,4 +1,4 @@
-// The parts every normaliser of a typed service address shares: reading the text as a URL with an
+// What every normaliser of a typed service address shares: reading the text as a URL with an
 // assumed scheme, moving between the HTTP and the WebSocket schemes of one service, and the socket
 // path. Each caller keeps its own rules on top (its default, its refusal texts, what it drops).
 #pragma once
