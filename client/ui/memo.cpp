@@ -28,13 +28,11 @@ Node memo(std::string key, std::uint64_t inputs, const std::function<Node()>& bu
     }
   }
   Node built = build();
-  if (built.isText()) return built;
+  if (!fresh || built.isText()) return built;
   // The key keeps the subtree's identity among its siblings, so the browser finds it wherever it moves.
   if (built.key.empty()) built.key = key;
-  if (fresh) {
-    built.memoKey = std::move(key);
-    built.memoInputs = inputs;
-  }
+  built.memoKey = std::move(key);
+  built.memoInputs = inputs;
   return built;
 }
 

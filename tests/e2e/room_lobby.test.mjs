@@ -93,6 +93,9 @@ test('chat goes both ways in order', async () => {
   const say = async (player, text) => {
     const input = player.page.getByRole('textbox', { name: '聊天消息输入' });
     await input.fill(text);
+    // Sending waits for the session (a player who just joined may still be reconnecting): the button
+    // says when, and Enter does nothing before it.
+    await player.page.getByRole('button', { name: '发送' }).and(player.page.locator(':enabled')).waitFor();
     await input.press('Enter');
     await player.page.getByRole('log', { name: '房间聊天消息' }).getByText(text).waitFor();
     assert.equal(await input.inputValue(), '');
