@@ -128,7 +128,9 @@ DeckLibrary deleteDeck(const DeckLibrary& library, std::string_view id) {
 std::optional<std::string> cleanDeckName(std::string_view typed) {
   const auto trimmed = core::trimWhiteSpace(typed);
   if (trimmed.empty()) return std::nullopt;
-  return truncateUtf16(trimmed, kMaxDeckNameLength);
+  // Trimmed again after the cut: a cut inside a run of spaces left a name ending in blanks, which the
+  // next reading of it (an exported file imported again) trimmed into another name.
+  return std::string(core::trimWhiteSpace(truncateUtf16(trimmed, kMaxDeckNameLength)));
 }
 
 std::string newDeckId(platform::RandomSource& random, double nowMs) {

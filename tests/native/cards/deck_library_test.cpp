@@ -92,6 +92,8 @@ TEST(DeckLibraryTest, NameRuleTrimsAndCutsTo40Units) {
       // 39 units, then an emoji of two units that would straddle the limit.
       {std::string(39, 'x') + "😀", std::string(39, 'x')},
       {std::string(38, 'x') + "😀y", std::string(38, 'x') + "😀"},
+      // A cut inside a run of spaces leaves no blank at the end.
+      {std::string(38, 'x') + "   tail", std::string(38, 'x')},
   };
   for (const auto& [typed, expected] : cases) EXPECT_EQ(cleanDeckName(typed), expected) << typed;
 }
