@@ -357,6 +357,59 @@ void ApplicationController::changeDisplaySettings(const DisplaySettings& next) {
   changed();
 }
 
+void ApplicationController::connectRoomService(const std::string& address) {
+  sessionHolder_->connect(address);
+  changed();
+}
+
+void ApplicationController::createRoomProtocolRoom(const std::string& nickname, const std::string& rulesetId) {
+  sessionHolder_->createRoom(nickname, rulesetId, std::nullopt);
+  changed();
+}
+
+void ApplicationController::joinRoomProtocolRoom(const std::string& nickname, const std::string& roomId) {
+  sessionHolder_->joinRoom(nickname, roomId);
+  changed();
+}
+
+void ApplicationController::clearRoomError() {
+  sessionHolder_->clearLastError();
+  changed();
+}
+
+bool ApplicationController::sendRoomChat(const std::string& text) {
+  const bool sent = sessionHolder_->session().sendChat(text);
+  changed();
+  return sent;
+}
+
+void ApplicationController::syncRoomEvents() {
+  sessionHolder_->session().syncEvents();
+  changed();
+}
+
+void ApplicationController::playRoomCard(const std::string& instanceId) {
+  sessionHolder_->session().playCard(instanceId);
+  changed();
+}
+
+void ApplicationController::passRoomTurn() {
+  sessionHolder_->session().pass();
+  changed();
+}
+
+bool ApplicationController::submitDuelCommand(const core::Json& command) {
+  const bool sent = sessionHolder_->session().submitDuelCommand(command);
+  changed();
+  return sent;
+}
+
+bool ApplicationController::submitDuelPacket(const core::Json& packet) {
+  const bool sent = sessionHolder_->session().submitDuelCommandPacket(packet);
+  changed();
+  return sent;
+}
+
 RoomFacts ApplicationController::roomFacts() const {
   RoomFacts facts;
   const auto& state = sessionHolder_->session().state();

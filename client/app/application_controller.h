@@ -129,9 +129,19 @@ class ApplicationController {
   const std::optional<std::string>& displaySettingsError() const { return display_.error(); }
   void changeDisplaySettings(const DisplaySettings& next);
 
-  // The room-protocol session and what the room pages keep beside it.
-  RoomSessionHolder& sessionHolder() { return *sessionHolder_; }
+  // The room-protocol session and what the room pages keep beside it, to read; pages change it only
+  // through the operations below, each of which re-renders.
   const RoomSessionHolder& sessionHolder() const { return *sessionHolder_; }
+  void connectRoomService(const std::string& address);
+  void createRoomProtocolRoom(const std::string& nickname, const std::string& rulesetId);
+  void joinRoomProtocolRoom(const std::string& nickname, const std::string& roomId);
+  void clearRoomError();
+  bool sendRoomChat(const std::string& text);
+  void syncRoomEvents();
+  void playRoomCard(const std::string& instanceId);
+  void passRoomTurn();
+  bool submitDuelCommand(const core::Json& command);
+  bool submitDuelPacket(const core::Json& packet);
   RoomFacts roomFacts() const;
   room::RoomGate roomGate() const;
   void submitCurrentDeck();

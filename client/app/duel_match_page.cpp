@@ -46,8 +46,7 @@ std::optional<Node> matchError(ApplicationController& controller) {
   return el("section", {cls("duel-match-error"), ariaLabel("对局操作提示")},
             {el("p", {role("alert")}, {text(*error)}),
              el("button", {attr("type", "button"), ariaLabel("关闭对局提示"), onClick([&controller](const Event&) {
-                             controller.sessionHolder().clearLastError();
-                             controller.rerender();
+                             controller.clearRoomError();
                            })},
                 {text("关闭")})});
 }
@@ -86,14 +85,10 @@ Node duelMatchContent(ApplicationController& controller, Node controls, std::opt
   in.connectionStatus = tableStatus(session.connectionStatus());
   in.commandPending = holder.commandPending();
   in.sendCommand = [&controller](const duel::DuelCommand& command) {
-    const bool sent = controller.sessionHolder().session().submitDuelCommand(duel::toJson(command));
-    controller.rerender();
-    return sent;
+    return controller.submitDuelCommand(duel::toJson(command));
   };
   in.sendPacket = [&controller](const duel::CommandPacket& packet) {
-    const bool sent = controller.sessionHolder().session().submitDuelCommandPacket(duel::toJson(packet));
-    controller.rerender();
-    return sent;
+    return controller.submitDuelPacket(duel::toJson(packet));
   };
   in.cards = catalogueResolvers(catalog);
   in.chat = std::move(chat);

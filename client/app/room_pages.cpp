@@ -38,7 +38,7 @@ Node chatFor(ApplicationController& controller) {
   in.connected = state.status == room::SessionStatus::Connected && state.handshakeReady && holder.roomId();
   in.pending = holder.chatPending();
   in.error = holder.chatError();
-  in.send = [&controller](const std::string& text) { return controller.sessionHolder().session().sendChat(text); };
+  in.send = [&controller](const std::string& text) { return controller.sendRoomChat(text); };
   return chatPanel(in, controller.chatCompose(), [&controller] { controller.rerender(); });
 }
 
@@ -54,23 +54,15 @@ Node connectionPanelFor(ApplicationController& controller) {
   in.defaultAddress = core::webSocketBase(controller.roomServiceHttpBase());
   in.nickname = controller.playerName();
   in.lastError = holder.lastError();
-  in.connect = [&controller](const std::string& address) {
-    controller.sessionHolder().connect(address);
-    controller.rerender();
-  };
+  in.connect = [&controller](const std::string& address) { controller.connectRoomService(address); };
   in.createRoom = [&controller](const std::string& nickname, const std::string& ruleset) {
-    controller.sessionHolder().createRoom(nickname, ruleset, std::nullopt);
-    controller.rerender();
+    controller.createRoomProtocolRoom(nickname, ruleset);
   };
   in.joinRoom = [&controller](const std::string& nickname, const std::string& roomId) {
-    controller.sessionHolder().joinRoom(nickname, roomId);
-    controller.rerender();
+    controller.joinRoomProtocolRoom(nickname, roomId);
   };
   in.nicknameChanged = [&controller](const std::string& name) { controller.setPlayerName(name); };
-  in.clearError = [&controller] {
-    controller.sessionHolder().clearLastError();
-    controller.rerender();
-  };
+  in.clearError = [&controller] { controller.clearRoomError(); };
   syncConnectionForm(controller.connectionForm(), in);
   return connectionPanel(in, controller.connectionForm(), [&controller] { controller.rerender(); });
 }
@@ -92,10 +84,7 @@ Node lobbyFor(ApplicationController& controller) {
   in.room = &*holder.roomView();
   if (state.session) in.viewerId = state.session->playerId;
   in.gate = gate;
-  in.syncEvents = [&controller] {
-    controller.sessionHolder().session().syncEvents();
-    controller.rerender();
-  };
+  in.syncEvents = [&controller] { controller.syncRoomEvents(); };
   in.enterMatch = [&controller] { controller.navigate(PageId::GameTable); };
   in.submitDeck = [&controller] { controller.submitCurrentDeck(); };
   in.toggleReady = [&controller] { controller.toggleReady(); };
@@ -183,12 +172,11 @@ Node foundationTable(ApplicationController& controller, const room::PlayableView
   // A refused or unconfirmed command is said here, so the player knows why the table did not move.
   std::vector<Node> main;
   if (const auto& error = controller.sessionHolder().lastError()) {
-    main.push_back(
-        el("div", {role("alert"), cls("match-error")},
-           {text(*error), el("button",
-                             {attr("type", "button"), cls("secondary"), ariaLabel("关闭对局提示"),
-                              onClick([&controller](const Event&) { controller.sessionHolder().clearLastError(); })},
-                             {text("关闭")})}));
+    main.push_back(el("div", {role("alert"), cls("match-error")},
+                      {text(*error), el("button",
+                                        {attr("type", "button"), cls("secondary"), ariaLabel("关闭对局提示"),
+                                         onClick([&controller](const Event&) { controller.clearRoomError(); })},
+                                        {text("关闭")})}));
   }
   appendIf(main, matchOutcome(in));
   main.push_back(foundationMatchView(table));
@@ -279,14 +267,8 @@ Node gameTableContent(ApplicationController& controller) {
   in.selectedInstanceId = controller.selectedHandCard();
   in.pendingPromptOptionId = controller.pendingPromptOption();
   in.selectCard = [&controller](const std::string& id) { controller.selectHandCard(id); };
-  in.playCard = [&controller](const std::string& id) {
-    controller.sessionHolder().session().playCard(id);
-    controller.rerender();
-  };
-  in.pass = [&controller] {
-    controller.sessionHolder().session().pass();
-    controller.rerender();
-  };
+  in.playCard = [&controller](const std::string& id) { controller.playRoomCard(id); };
+  in.pass = [&controller] { controller.passRoomTurn(); };
   in.respond = [&controller](const std::string& promptId, const std::string& optionId, std::int64_t version) {
     controller.respondToPrompt(promptId, optionId, version);
   };

@@ -1,8 +1,5 @@
 #include "client/app/room_session_holder.h"
 
-#include <algorithm>
-#include <map>
-
 namespace lumenfall::app {
 
 RoomSessionHolder::RoomSessionHolder(platform::Platform& platform, std::string defaultAddress,
@@ -24,38 +21,11 @@ room::RoomSessionHandlers RoomSessionHolder::handlers() {
     if (session) storedSession_.reset();
     changed();
   };
-  h.onRoom = [this](const std::optional<std::string>& roomId) {
-    roomId_ = roomId;
-    changed();
-  };
-  h.onRoomView = [this](const room::RoomRecord* room) {
-    if (room) {
-      roomView_ = *room;
-    } else {
-      roomView_.reset();
-    }
-    changed();
-  };
-  h.onProjection = [this](const room::FoundationProjection* projection) {
-    mergeProjection(projection);
-    changed();
-  };
-  h.onEvents = [this](const std::vector<room::MatchEvent>& events) {
-    mergeEvents(events);
-    changed();
-  };
-  h.onRoomEvents = [this](const std::vector<room::RoomEvent>& events) {
-    if (events.empty()) {
-      roomEvents_.clear();
-    } else {
-      std::map<std::int64_t, room::RoomEvent> bySeq;
-      for (const auto& event : roomEvents_) bySeq[event.seq] = event;
-      for (const auto& event : events) bySeq[event.seq] = event;
-      roomEvents_.clear();
-      for (auto& [seq, event] : bySeq) roomEvents_.push_back(std::move(event));
-    }
-    changed();
-  };
+  h.onRoom = [this](const std::optional<std::string>&) { changed(); };
+  h.onRoomView = [this](const room::RoomRecord*) { changed(); };
+  h.onProjection = [this](const room::FoundationProjection*) { changed(); };
+  h.onEvents = [this](const std::vector<room::MatchEvent>&) { changed(); };
+  h.onRoomEvents = [this](const std::vector<room::RoomEvent>&) { changed(); };
   h.onDuelProjection = [this](const duel::DuelProjection*) { changed(); };
   h.onOwnerDeckConfirmation = [this](const room::AcceptedDeckConfirmation*) { changed(); };
   h.onRoomRequestResult = [this](const room::RoomRequestReceipt& receipt) {
@@ -71,10 +41,7 @@ room::RoomSessionHandlers RoomSessionHolder::handlers() {
   h.onPendingRequest = [this](bool) { changed(); };
   h.onChatPending = [this](bool) { changed(); };
   h.onChatMessages = [this](const std::vector<room::ChatMessage>&) { changed(); };
-  h.onChatError = [this](const std::optional<std::string>& text) {
-    chatError_ = text;
-    changed();
-  };
+  h.onChatError = [this](const std::optional<std::string>&) { changed(); };
   h.onError = [this](const std::string& text) {
     lastError_ = text;
     ++errorRevision_;
@@ -83,33 +50,8 @@ room::RoomSessionHandlers RoomSessionHolder::handlers() {
   return h;
 }
 
-void RoomSessionHolder::mergeProjection(const room::FoundationProjection* projection) {
-  if (!projection) {
-    projection_.reset();
-    return;
-  }
-  if (projection_ && (projection->version < projection_->version ||
-                      (projection->version == projection_->version && projection->eventSeq < projection_->eventSeq))) {
-    return;
-  }
-  projection_ = *projection;
-}
-
-void RoomSessionHolder::mergeEvents(const std::vector<room::MatchEvent>& events) {
-  if (events.empty()) {
-    events_.clear();
-    return;
-  }
-  std::map<std::int64_t, room::MatchEvent> bySeq;
-  for (const auto& event : events_) bySeq[event.seq] = event;
-  for (const auto& event : events) bySeq[event.seq] = event;
-  events_.clear();
-  for (auto& [seq, event] : bySeq) events_.push_back(std::move(event));
-}
-
 bool RoomSessionHolder::connect(std::string_view address) {
   lastError_.reset();
-  projection_.reset();
   storedSession_.reset();
   const std::string_view trimmed = core::trimWhiteSpace(address);
   const bool result = session_.connect(trimmed.empty() ? std::string_view(defaultAddress_) : trimmed);

@@ -41,13 +41,14 @@ class RoomSessionHolder {
   const std::optional<std::string>& lastError() const { return lastError_; }
   // Incremented on every reported error, so watchers can abandon work even when the text repeats.
   std::uint64_t errorRevision() const { return errorRevision_; }
-  const std::optional<room::FoundationProjection>& projection() const { return projection_; }
-  const std::vector<room::MatchEvent>& events() const { return events_; }
-  const std::vector<room::RoomEvent>& roomEvents() const { return roomEvents_; }
-  const std::optional<room::RoomRecord>& roomView() const { return roomView_; }
-  const std::optional<std::string>& roomId() const { return roomId_; }
+  // The match facts are the session's own; the holder only reads them.
+  const std::optional<room::FoundationProjection>& projection() const { return session_.state().projection; }
+  const std::vector<room::MatchEvent>& events() const { return session_.state().matchEvents; }
+  const std::vector<room::RoomEvent>& roomEvents() const { return session_.state().roomEvents; }
+  const std::optional<room::RoomRecord>& roomView() const { return session_.state().roomView; }
+  const std::optional<std::string>& roomId() const { return session_.state().roomId; }
   const std::vector<room::ChatMessage>& chatMessages() const { return session_.state().chatMessages; }
-  const std::optional<std::string>& chatError() const { return chatError_; }
+  const std::optional<std::string>& chatError() const { return session_.state().chatError; }
   bool commandPending() const { return session_.state().pendingCommand.has_value(); }
   bool roomRequestPending() const { return session_.state().pendingRoomRequest.has_value(); }
   bool chatPending() const { return session_.state().pendingChat.has_value(); }
@@ -61,19 +62,11 @@ class RoomSessionHolder {
   void changed() {
     if (onChange_) onChange_();
   }
-  void mergeProjection(const room::FoundationProjection* projection);
-  void mergeEvents(const std::vector<room::MatchEvent>& events);
 
   std::function<void()> onChange_;
   std::string defaultAddress_;
   std::optional<std::string> lastError_;
   std::uint64_t errorRevision_ = 0;
-  std::optional<room::FoundationProjection> projection_;
-  std::vector<room::MatchEvent> events_;
-  std::vector<room::RoomEvent> roomEvents_;
-  std::optional<room::RoomRecord> roomView_;
-  std::optional<std::string> roomId_;
-  std::optional<std::string> chatError_;
   std::optional<room::RoomRequestFailure> lastRoomRequestFailure_;
   std::optional<room::RoomRequestReceipt> lastRoomRequestReceipt_;
   std::optional<room::HeldSession> storedSession_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "client/core/room_service_address.h"
 #include "client/room/session_error_texts.h"
@@ -89,7 +90,63 @@ void RoomSessionClient::report(std::string_view text) {
 }
 
 void RoomSessionClient::setChatError(const std::optional<std::string>& text) {
+  state_.chatError = text;
   if (handlers_.onChatError) handlers_.onChatError(text);
+}
+
+// The match facts below are kept here and only here: the folding above has already decided that what
+// arrives moves forward, so they are replaced or merged by sequence number without another comparison.
+
+void RoomSessionClient::publishProjection(const FoundationProjection* projection) {
+  if (projection) {
+    state_.projection = *projection;
+  } else {
+    state_.projection.reset();
+  }
+  if (handlers_.onProjection) handlers_.onProjection(projection);
+}
+
+namespace {
+
+// An empty list forgets every entry; otherwise entries are merged by sequence number, a later copy of a
+// sequence number replacing the earlier one, and kept in order.
+template <typename Entry>
+void mergeBySeq(std::vector<Entry>& held, const std::vector<Entry>& arrived) {
+  if (arrived.empty()) {
+    held.clear();
+    return;
+  }
+  std::map<std::int64_t, Entry> bySeq;
+  for (auto& entry : held) bySeq.insert_or_assign(entry.seq, std::move(entry));
+  for (const auto& entry : arrived) bySeq.insert_or_assign(entry.seq, entry);
+  held.clear();
+  for (auto& [seq, entry] : bySeq) held.push_back(std::move(entry));
+}
+
+}  // namespace
+
+void RoomSessionClient::publishMatchEvents(const std::vector<MatchEvent>& events) {
+  mergeBySeq(state_.matchEvents, events);
+  if (handlers_.onEvents) handlers_.onEvents(events);
+}
+
+void RoomSessionClient::publishRoomEvents(const std::vector<RoomEvent>& events) {
+  mergeBySeq(state_.roomEvents, events);
+  if (handlers_.onRoomEvents) handlers_.onRoomEvents(events);
+}
+
+void RoomSessionClient::publishRoomId(const std::optional<std::string>& roomId) {
+  state_.roomId = roomId;
+  if (handlers_.onRoom) handlers_.onRoom(roomId);
+}
+
+void RoomSessionClient::publishRoomView(const RoomRecord* room) {
+  if (room) {
+    state_.roomView = *room;
+  } else {
+    state_.roomView.reset();
+  }
+  if (handlers_.onRoomView) handlers_.onRoomView(room);
 }
 
 void RoomSessionClient::clearPendingCommand() {
@@ -202,17 +259,17 @@ void RoomSessionClient::applySession(const std::optional<HeldSession>& session) 
     endPendingRoomRequest(true);
     dropPendingChat();
     clearChat();
-    if (handlers_.onProjection) handlers_.onProjection(nullptr);
+    publishProjection(nullptr);
     if (heldBefore) {
-      if (handlers_.onEvents) handlers_.onEvents({});
-      if (handlers_.onRoomEvents) handlers_.onRoomEvents({});
+      publishMatchEvents({});
+      publishRoomEvents({});
     }
   }
   state_.session = session;
   storeResumeRecord(services_.sessionStorage, session);
   if (handlers_.onSession) handlers_.onSession(state_.session);
-  if (handlers_.onRoom) handlers_.onRoom(session ? std::optional<std::string>(session->roomId) : std::nullopt);
-  if (handlers_.onRoomView) handlers_.onRoomView(nullptr);
+  publishRoomId(session ? std::optional<std::string>(session->roomId) : std::nullopt);
+  publishRoomView(nullptr);
 }
 
 // --- connecting --------------------------------------------------------------------------------
@@ -242,7 +299,7 @@ bool RoomSessionClient::connect(std::string_view address) {
   state_.latestProjectionVersion.reset();
   state_.roomVersion.reset();
   state_.roomStatus.reset();
-  if (handlers_.onProjection) handlers_.onProjection(nullptr);
+  publishProjection(nullptr);
   endPendingRoomRequest(true);
   openSocket(OpenMode::Connecting);
   return true;
@@ -272,7 +329,7 @@ void RoomSessionClient::openSocket(OpenMode mode) {
   state_.latestProjectionVersion.reset();
   state_.duelProjectionSocketGeneration.reset();
   state_.duelSchemaDowngradeLatched = false;
-  if (mode == OpenMode::Connecting && handlers_.onProjection) handlers_.onProjection(nullptr);
+  if (mode == OpenMode::Connecting) publishProjection(nullptr);
   closeAndForgetSocket();
   setStatus(mode == OpenMode::Connecting ? SessionStatus::Connecting : SessionStatus::Reconnecting);
 
@@ -441,7 +498,7 @@ void RoomSessionClient::disconnect() {
   state_.roomVersion.reset();
   state_.roomStatus.reset();
   forgetRoomFacts();
-  if (handlers_.onRoomView) handlers_.onRoomView(nullptr);
+  publishRoomView(nullptr);
 }
 
 void RoomSessionClient::leaveSession() {
@@ -453,7 +510,7 @@ void RoomSessionClient::stopAfterSessionReplaced() {
   stopCommon();
   forgetSequenceNumbers();
   dropRoomWitness();
-  if (handlers_.onProjection) handlers_.onProjection(nullptr);
+  publishProjection(nullptr);
   applySession(std::nullopt);
 }
 
@@ -461,7 +518,7 @@ void RoomSessionClient::stopForProtocolMismatch() {
   stopCommon();
   forgetSequenceNumbers();
   dropRoomWitness();
-  if (handlers_.onProjection) handlers_.onProjection(nullptr);
+  publishProjection(nullptr);
   forgetDuelProjection();
   state_.activeNamespace.reset();
   report(kProtocolMismatchText);
@@ -476,7 +533,7 @@ void RoomSessionClient::reconnectWithoutSession() {
   applySession(std::nullopt);
   forgetDuelProjection();
   state_.activeNamespace.reset();
-  if (handlers_.onProjection) handlers_.onProjection(nullptr);
+  publishProjection(nullptr);
   stopHeartbeat();
   state_.intentionallyClosed = false;
   state_.reconnectAttempt = 0;

@@ -141,6 +141,11 @@ class RoomSessionClient {
   void setHandshake(bool ready);
   void report(std::string_view text);
   void setChatError(const std::optional<std::string>& text);
+  void publishProjection(const FoundationProjection* projection);
+  void publishMatchEvents(const std::vector<MatchEvent>& events);
+  void publishRoomEvents(const std::vector<RoomEvent>& events);
+  void publishRoomId(const std::optional<std::string>& roomId);
+  void publishRoomView(const RoomRecord* room);
   void clearPendingCommand();
   void endPendingRoomRequest(bool notifyFailure);
   void dropPendingChat();

@@ -168,6 +168,14 @@ struct RoomSessionState {
   std::optional<PendingRoomRequest> pendingRoomRequest;
   std::optional<PendingChat> pendingChat;
   std::vector<ChatMessage> chatMessages;
+  std::optional<std::string> chatError;
+  // What the pages show of the room and its foundation match, as the folding accepted it: the room id
+  // and view, the newest projection, and the match and room events merged in sequence order.
+  std::optional<std::string> roomId;
+  std::optional<RoomRecord> roomView;
+  std::optional<FoundationProjection> projection;
+  std::vector<MatchEvent> matchEvents;
+  std::vector<RoomEvent> roomEvents;
 };
 
 // The owner's handlers, each called synchronously at the moment its change happens. Any may be empty.

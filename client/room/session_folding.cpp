@@ -148,8 +148,8 @@ void RoomSessionClient::foldRoom(const RoomRecord& room, std::uint64_t generatio
       if (handlers_.onOwnerDeckConfirmation) handlers_.onOwnerDeckConfirmation(nullptr);
     }
   }
-  if (handlers_.onRoom) handlers_.onRoom(room.roomId);
-  if (handlers_.onRoomView) handlers_.onRoomView(&room);
+  publishRoomId(room.roomId);
+  publishRoomView(&room);
 
   if (state_.pendingOwnerDeckEcho) {
     const duel::OwnerDeckConfirmation echo = std::move(*state_.pendingOwnerDeckEcho);
@@ -192,7 +192,7 @@ void RoomSessionClient::foldRoomEvents(const RoomEvents& events, std::uint64_t g
   if (state_.latestRoomEventSeq && events.nextRoomEventSeq < *state_.latestRoomEventSeq) return;
   state_.latestRoomEventSeq =
       std::max(state_.latestRoomEventSeq.value_or(events.afterRoomEventSeq), events.nextRoomEventSeq);
-  if (handlers_.onRoomEvents) handlers_.onRoomEvents(events.events);
+  publishRoomEvents(events.events);
 }
 
 void RoomSessionClient::foldRoomChat(const RoomChat& chat, std::uint64_t generation) {

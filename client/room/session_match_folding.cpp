@@ -23,8 +23,8 @@ void RoomSessionClient::foldProjection(const ProjectionMessage& message, std::ui
   state_.legacyProjectionSeen = true;
   state_.latestProjectionVersion = projection.version;
   state_.latestEventSeq = std::max(state_.latestEventSeq.value_or(0), projection.eventSeq);
-  if (handlers_.onProjection) handlers_.onProjection(&projection);
-  if (handlers_.onRoom) handlers_.onRoom(message.roomId);
+  publishProjection(&projection);
+  publishRoomId(message.roomId);
   retryPendingCommand(false);
 }
 
@@ -35,7 +35,7 @@ void RoomSessionClient::foldEvents(const EventsMessage& message, std::uint64_t g
   state_.latestEventSeq = std::max(state_.latestEventSeq.value_or(message.afterEventSeq), message.nextEventSeq);
   // An empty list tells the owner to forget every event; an answer with nothing new (the usual reply to
   // "同步房间事件") must not wipe the match log the player is reading.
-  if (handlers_.onEvents && !message.events.empty()) handlers_.onEvents(message.events);
+  if (!message.events.empty()) publishMatchEvents(message.events);
 }
 
 void RoomSessionClient::foldDuelProjection(const DuelProjectionMessage& message, std::uint64_t generation) {
@@ -96,8 +96,8 @@ void RoomSessionClient::foldDuelProjection(const DuelProjectionMessage& message,
     state_.duelAcknowledgedClock.reset();
   }
   if (state_.activeNamespace != CommandNamespace::Duel) {
-    if (handlers_.onProjection) handlers_.onProjection(nullptr);
-    if (handlers_.onEvents) handlers_.onEvents({});
+    publishProjection(nullptr);
+    publishMatchEvents({});
     state_.latestEventSeq.reset();
   }
   state_.activeNamespace = CommandNamespace::Duel;
@@ -109,7 +109,7 @@ void RoomSessionClient::foldDuelProjection(const DuelProjectionMessage& message,
   state_.duelSchemaDowngradeLatched = false;
   state_.duelMatchTransitionAllowed = false;
   if (handlers_.onDuelProjection) handlers_.onDuelProjection(&*state_.duelProjection);
-  if (handlers_.onRoom) handlers_.onRoom(message.roomId);
+  publishRoomId(message.roomId);
   retryPendingCommand(false);
 }
 

@@ -224,7 +224,7 @@ TEST(ShellTest, ALobbyWithoutItsServiceOffersAnotherAddressAndLeaving) {
   AppFixture app;
   app.local.entries["lumenfall.desktop-client.protocol-v2-ui"] = "disabled";
   ApplicationController& controller = app.controller();
-  controller.sessionHolder().connect("ws://127.0.0.1:9000/ws");
+  controller.connectRoomService("ws://127.0.0.1:9000/ws");
   app.sockets.last().pushOpen();
   app.sockets.last().pushMessage(
       R"({"type":"welcome","protocolVersion":"0.2.1","session":{"roomId":"r1","playerId":"p1","resumeToken":"t1"}})");
