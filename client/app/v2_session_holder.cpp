@@ -40,11 +40,11 @@ void V2SessionHolder::rebuild() {
   std::optional<v2::V2SessionInfo> resume;
   if (storedSeat_ && v2::isResumableSeat(*storedSeat_)) resume = storedSeat_;
   auto created = v2::V2Session::create(std::move(options), {services_.sockets, services_.timers}, resume);
-  if (auto* refusal = std::get_if<std::string>(&created)) {
-    showInitial(std::move(*refusal));
+  if (!created.ok()) {
+    showInitial(created.error());
     return;
   }
-  session_ = std::move(std::get<std::unique_ptr<v2::V2Session>>(created));
+  session_ = std::move(created).value();
   unsubscribe_ = session_->subscribe([this](const v2::V2SessionSnapshot& snapshot) { sessionPublished(snapshot); });
   session_->start();
 }
@@ -81,27 +81,27 @@ void V2SessionHolder::connect() {
 }
 
 void V2SessionHolder::createRoom(const std::string& playerName, v2::V2RoomDone done) {
-  if (!session_) return done(std::string(kV2NotConnectedText));
+  if (!session_) return done(core::fail(kV2NotConnectedText));
   session_->createRoom(playerName, std::move(done));
 }
 
 void V2SessionHolder::joinRoom(const std::string& roomId, const std::string& playerName, v2::V2RoomDone done) {
-  if (!session_) return done(std::string(kV2NotConnectedText));
+  if (!session_) return done(core::fail(kV2NotConnectedText));
   session_->joinRoom(roomId, playerName, std::move(done));
 }
 
 void V2SessionHolder::submitDeck(const cards::DeckWire& deck, v2::V2RoomDone done) {
-  if (!session_) return done(std::string(kV2NotConnectedText));
+  if (!session_) return done(core::fail(kV2NotConnectedText));
   session_->submitDeck(deck, std::move(done));
 }
 
 void V2SessionHolder::setReady(bool ready, v2::V2RoomDone done) {
-  if (!session_) return done(std::string(kV2NotConnectedText));
+  if (!session_) return done(core::fail(kV2NotConnectedText));
   session_->setReady(ready, std::move(done));
 }
 
 void V2SessionHolder::sendCommand(const core::Json& command, v2::V2CommandDone done) {
-  if (!session_) return done(std::string(kV2NotConnectedText));
+  if (!session_) return done(core::fail(kV2NotConnectedText));
   session_->sendCommand(command, std::move(done));
 }
 

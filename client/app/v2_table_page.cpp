@@ -95,7 +95,7 @@ void V2TablePage::send(v2::V2MatchAccess& access, const Json& command) {
   access.sendCommand(command, [this, alive = std::weak_ptr<bool>(alive_)](const auto& outcome) {
     const auto live = alive.lock();
     if (!live || !*live) return;
-    if (const auto* failure = std::get_if<std::string>(&outcome)) {
+    if (const std::string* failure = outcome.ok() ? nullptr : &outcome.error()) {
       selections_.commandError = failureText(*failure, kCommandFailedText);
     } else {
       selections_.commandError.reset();
@@ -111,7 +111,7 @@ void V2TablePage::createRoom(v2::V2MatchAccess& access, const std::string& profi
   access.createRoom(name, [this, name, nameUsed, alive = std::weak_ptr<bool>(alive_)](const auto& outcome) {
     const auto live = alive.lock();
     if (!live || !*live) return;
-    if (const auto* failure = std::get_if<std::string>(&outcome)) {
+    if (const std::string* failure = outcome.ok() ? nullptr : &outcome.error()) {
       localError_ = failureText(*failure, kCreateFailed);
     } else if (nameUsed) {
       nameUsed(name);
@@ -128,7 +128,7 @@ void V2TablePage::joinRoom(v2::V2MatchAccess& access, const std::string& profile
   access.joinRoom(roomId, name, [this, name, nameUsed, alive = std::weak_ptr<bool>(alive_)](const auto& outcome) {
     const auto live = alive.lock();
     if (!live || !*live) return;
-    if (const auto* failure = std::get_if<std::string>(&outcome)) {
+    if (const std::string* failure = outcome.ok() ? nullptr : &outcome.error()) {
       localError_ = failureText(*failure, kJoinFailed);
     } else if (nameUsed) {
       nameUsed(name);
@@ -148,7 +148,8 @@ void V2TablePage::submitStarterDeck(v2::V2MatchAccess& access) {
   access.submitDeck(resolution->deck, [this, alive = std::weak_ptr<bool>(alive_)](const auto& outcome) {
     const auto live = alive.lock();
     if (!live || !*live) return;
-    if (const auto* failure = std::get_if<std::string>(&outcome)) localError_ = failureText(*failure, kSubmitFailed);
+    if (const std::string* failure = outcome.ok() ? nullptr : &outcome.error())
+      localError_ = failureText(*failure, kSubmitFailed);
     changed();
   });
 }
@@ -157,7 +158,8 @@ void V2TablePage::setReady(v2::V2MatchAccess& access) {
   access.setReady(true, [this, alive = std::weak_ptr<bool>(alive_)](const auto& outcome) {
     const auto live = alive.lock();
     if (!live || !*live) return;
-    if (const auto* failure = std::get_if<std::string>(&outcome)) localError_ = failureText(*failure, kReadyFailed);
+    if (const std::string* failure = outcome.ok() ? nullptr : &outcome.error())
+      localError_ = failureText(*failure, kReadyFailed);
     changed();
   });
 }

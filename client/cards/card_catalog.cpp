@@ -42,11 +42,10 @@ std::optional<CardCatalog> readCardCatalog(const Json& value) {
 
 Outcome<CardCatalog> readCardCatalogText(std::string_view body) {
   const Json value = Json::parse(body, nullptr, false);
-  if (value.is_discarded())
-    return Outcome<CardCatalog>::failure(CatalogErrorKind::InvalidCatalog, kCatalogNotJsonMessage);
+  if (value.is_discarded()) return catalogFailure(CatalogErrorKind::InvalidCatalog, kCatalogNotJsonMessage);
   auto catalog = readCardCatalog(value);
-  if (!catalog) return Outcome<CardCatalog>::failure(CatalogErrorKind::InvalidCatalog, kCatalogInvalidMessage);
-  return Outcome<CardCatalog>::success(std::move(*catalog));
+  if (!catalog) return catalogFailure(CatalogErrorKind::InvalidCatalog, kCatalogInvalidMessage);
+  return std::move(*catalog);
 }
 
 CatalogIndex::CatalogIndex(CatalogPtr catalog) : catalog_(std::move(catalog)) {

@@ -49,15 +49,15 @@ struct CatalogRequest : std::enable_shared_from_this<CatalogRequest> {
         timers.setTimeout(retryDelaysMs[attempt++], [self = shared_from_this()] { self->send(); });
         return;
       }
-      done(Outcome<CatalogPtr>::failure(std::move(*failure)));
+      done(core::fail(std::move(*failure)));
       return;
     }
     auto catalog = readCardCatalogText(response.body);
     if (!catalog.ok()) {
-      done(Outcome<CatalogPtr>::failure(catalog.error()));
+      done(core::fail(catalog.error()));
       return;
     }
-    done(Outcome<CatalogPtr>::success(std::make_shared<const CardCatalog>(std::move(catalog.value()))));
+    done(std::make_shared<const CardCatalog>(std::move(catalog.value())));
   }
 };
 
@@ -74,15 +74,15 @@ CardCatalogClient::CardCatalogClient(platform::HttpClient& http, platform::Timer
 Outcome<std::string> CardCatalogClient::requestUrl(std::string_view serverAddress, std::string_view path,
                                                    const std::optional<EventRegion>& region) const {
   const auto base = options_.normalize(serverAddress);
-  if (!base) return Outcome<std::string>::failure(CatalogErrorKind::InvalidUrl, kInvalidUrlMessage);
+  if (!base) return catalogFailure(CatalogErrorKind::InvalidUrl, kInvalidUrlMessage);
   auto query = regionQuery(region);
   if (!query.ok()) return query;
-  return Outcome<std::string>::success(*base + std::string(path) + query.value());
+  return *base + std::string(path) + query.value();
 }
 
 template <typename T>
 void CardCatalogClient::failLater(CardCatalogClientError error, std::function<void(Outcome<T>)> done) {
-  timers_.setTimeout(0, [error = std::move(error), done = std::move(done)] { done(Outcome<T>::failure(error)); });
+  timers_.setTimeout(0, [error = std::move(error), done = std::move(done)] { done(Outcome<T>(core::fail(error))); });
 }
 
 void CardCatalogClient::loadCatalog(std::string_view serverAddress, const std::optional<EventRegion>& region,
@@ -105,7 +105,7 @@ void CardCatalogClient::validateDeck(std::string_view serverAddress, const DeckW
   request.body = body.dump(-1, ' ', false, core::Json::error_handler_t::replace);
   http_.fetch(std::move(request), [done = std::move(done)](platform::HttpResponse response) {
     if (auto failure = attemptFailure(response, kValidationLabel)) {
-      done(Outcome<DeckValidationResult>::failure(std::move(*failure)));
+      done(core::fail(std::move(*failure)));
       return;
     }
     done(readDeckValidationText(response.body));

@@ -1,10 +1,10 @@
 // Failures of the catalogue and deck validation requests, as values the pages show and retry.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
+
+#include "client/core/result.h"
 
 namespace lumenfall::cards {
 
@@ -27,27 +27,12 @@ inline constexpr std::string_view kCatalogInvalidMessage = "仓库数据格式�
 inline constexpr std::string_view kValidationNotJsonMessage = "卡组校验响应不是有效的 JSON。";
 inline constexpr std::string_view kValidationInvalidMessage = "卡组校验响应格式无效。";
 
-// A value or the error that prevented it; exactly one of the two is set.
+// A catalogue or validation answer, or the error that prevented it.
 template <typename T>
-class Outcome {
- public:
-  static Outcome success(T value) { return Outcome(std::move(value), std::nullopt); }
-  static Outcome failure(CardCatalogClientError error) { return Outcome(std::nullopt, std::move(error)); }
-  static Outcome failure(CatalogErrorKind kind, std::string_view message) {
-    return failure(CardCatalogClientError{kind, std::string(message)});
-  }
+using Outcome = core::Result<T, CardCatalogClientError>;
 
-  bool ok() const { return value_.has_value(); }
-  const T& value() const { return *value_; }
-  T& value() { return *value_; }
-  const CardCatalogClientError& error() const { return *error_; }
-
- private:
-  Outcome(std::optional<T> value, std::optional<CardCatalogClientError> error)
-      : value_(std::move(value)), error_(std::move(error)) {}
-
-  std::optional<T> value_;
-  std::optional<CardCatalogClientError> error_;
-};
+inline core::Failure<CardCatalogClientError> catalogFailure(CatalogErrorKind kind, std::string_view message) {
+  return {CardCatalogClientError{kind, std::string(message)}};
+}
 
 }  // namespace lumenfall::cards

@@ -63,7 +63,7 @@ void DeckService::loadCatalog() {
   catalogError_.reset();
   std::weak_ptr<bool> alive = alive_;
   auto deliver = raceAgainstTimeout<Outcome<CatalogPtr>>(
-      timers_, options_.timeoutMs, Outcome<CatalogPtr>::failure(CatalogErrorKind::Network, kDeckCatalogTimeoutMessage),
+      timers_, options_.timeoutMs, catalogFailure(CatalogErrorKind::Network, kDeckCatalogTimeoutMessage),
       [this, alive, generation](Outcome<CatalogPtr> outcome) {
         if (alive.expired() || generation != loadGeneration_) return;
         if (outcome.ok()) {

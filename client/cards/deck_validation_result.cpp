@@ -88,12 +88,11 @@ std::optional<DeckValidationResult> readDeckValidationResult(const Json& value) 
 }
 
 Outcome<DeckValidationResult> readDeckValidationText(std::string_view body) {
-  using Result = Outcome<DeckValidationResult>;
   const Json value = Json::parse(body, nullptr, false);
-  if (value.is_discarded()) return Result::failure(CatalogErrorKind::Network, kValidationNotJsonMessage);
+  if (value.is_discarded()) return catalogFailure(CatalogErrorKind::Network, kValidationNotJsonMessage);
   auto result = readDeckValidationResult(value);
-  if (!result) return Result::failure(CatalogErrorKind::Network, kValidationInvalidMessage);
-  return Result::success(std::move(*result));
+  if (!result) return catalogFailure(CatalogErrorKind::Network, kValidationInvalidMessage);
+  return std::move(*result);
 }
 
 }  // namespace lumenfall::cards

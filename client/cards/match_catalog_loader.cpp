@@ -82,7 +82,7 @@ void MatchCatalogLoader::startLoadIfNeeded() {
   lastResult_.reset();
   std::weak_ptr<bool> alive = alive_;
   auto deliver = raceAgainstTimeout<Outcome<CatalogPtr>>(
-      timers_, inputs_.timeoutMs, Outcome<CatalogPtr>::failure(CatalogErrorKind::Network, kMatchCatalogTimeoutMessage),
+      timers_, inputs_.timeoutMs, catalogFailure(CatalogErrorKind::Network, kMatchCatalogTimeoutMessage),
       [this, alive, generation, target](Outcome<CatalogPtr> outcome) {
         if (alive.expired()) return;
         applyLoad(generation, target, std::move(outcome));

@@ -29,12 +29,12 @@ std::string cardImageEndpoint(std::string_view base, std::string_view id) {
 }
 
 Outcome<std::string> regionQuery(const std::optional<EventRegion>& region) {
-  if (!region) return Outcome<std::string>::success({});
+  if (!region) return std::string();
   if (!isValidEventRegion(*region)) {
-    return Outcome<std::string>::failure(CatalogErrorKind::InvalidRegion, kInvalidRegionMessage);
+    return catalogFailure(CatalogErrorKind::InvalidRegion, kInvalidRegionMessage);
   }
-  return Outcome<std::string>::success("?regionCode=" + core::formUrlEncode(region->regionCode) +
-                                       "&eventDate=" + core::formUrlEncode(region->eventDate));
+  return std::string("?regionCode=" + core::formUrlEncode(region->regionCode) +
+                     "&eventDate=" + core::formUrlEncode(region->eventDate));
 }
 
 }  // namespace lumenfall::cards

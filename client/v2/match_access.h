@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "client/cards/deck.h"
+#include "client/core/result.h"
 #include "client/v2/match_state.h"
 #include "client/v2/packet_checks.h"
 #include "client/v2/server_messages.h"
@@ -30,7 +31,7 @@ struct V2SessionSnapshot {
 // known at once (no session, a blank room id) completes before the call returns. A failure is a plain
 // text the player reads.
 template <typename T>
-using V2Outcome = std::variant<T, std::string>;
+using V2Outcome = core::Result<T>;
 
 using V2RoomDone = std::function<void(const V2Outcome<V2Room>&)>;
 using V2CommandDone = std::function<void(const V2Outcome<V2CommandReceipt>&)>;

@@ -8,17 +8,16 @@
 
 namespace lumenfall::v2 {
 
-std::variant<std::unique_ptr<V2Session>, std::string> V2Session::create(V2SessionOptions options,
-                                                                        V2SessionServices services,
-                                                                        std::optional<V2SessionInfo> resume) {
+core::Result<std::unique_ptr<V2Session>> V2Session::create(V2SessionOptions options, V2SessionServices services,
+                                                           std::optional<V2SessionInfo> resume) {
   auto url = normalizeV2ServerUrl(options.serverUrl, options.defaultServerUrl);
-  if (auto* refusal = std::get_if<V2AddressRefusal>(&url)) return std::move(refusal->message);
+  if (!url.ok()) return core::fail(url.error());
   options.requestTimeoutMs = std::max(1.0, options.requestTimeoutMs);
   options.commandTimeoutMs = std::max(1.0, options.commandTimeoutMs);
   options.reconnectDelayMs = std::max(0.0, options.reconnectDelayMs);
   options.maxReconnectAttempts = std::max(0, options.maxReconnectAttempts);
   return std::unique_ptr<V2Session>(
-      new V2Session(std::move(options), services, std::get<std::string>(std::move(url)), std::move(resume)));
+      new V2Session(std::move(options), services, std::move(url).value(), std::move(resume)));
 }
 
 V2Session::V2Session(V2SessionOptions options, V2SessionServices services, std::string url,

@@ -75,9 +75,8 @@ class V2Session {
   using Listener = std::function<void(const V2SessionSnapshot&)>;
 
   // Normalises the address and clamps the options; the refusal is the address's Chinese message.
-  static std::variant<std::unique_ptr<V2Session>, std::string> create(V2SessionOptions options,
-                                                                      V2SessionServices services,
-                                                                      std::optional<V2SessionInfo> resume = {});
+  static core::Result<std::unique_ptr<V2Session>> create(V2SessionOptions options, V2SessionServices services,
+                                                         std::optional<V2SessionInfo> resume = {});
   ~V2Session();
   V2Session(const V2Session&) = delete;
   V2Session& operator=(const V2Session&) = delete;

@@ -4,14 +4,14 @@
 #include "client/core/value_checks.h"
 
 namespace lumenfall::v2 {
-std::variant<std::string, V2AddressRefusal> normalizeV2ServerUrl(std::string_view text,
-                                                                 std::string_view defaultAddress) {
+
+core::Result<std::string> normalizeV2ServerUrl(std::string_view text, std::string_view defaultAddress) {
   const std::string_view typed = core::trimWhiteSpace(text).empty() ? defaultAddress : text;
   auto url = core::parseServiceAddress(typed, "ws");
-  if (!url) return V2AddressRefusal{std::string(kAddressNotUrlText)};
+  if (!url) return core::fail(kAddressNotUrlText);
   core::useSocketScheme(*url);
-  if (url->scheme != "ws" && url->scheme != "wss") return V2AddressRefusal{std::string(kAddressSchemeText)};
-  if (url->hostname().empty()) return V2AddressRefusal{std::string(kAddressNoHostText)};
+  if (url->scheme != "ws" && url->scheme != "wss") return core::fail(kAddressSchemeText);
+  if (url->hostname().empty()) return core::fail(kAddressNoHostText);
   url->setPathname(core::socketPath(url->pathname()));
   url->query.reset();
   url->fragment.reset();

@@ -4,7 +4,8 @@
 
 #include <string>
 #include <string_view>
-#include <variant>
+
+#include "client/core/result.h"
 
 namespace lumenfall::v2 {
 
@@ -12,14 +13,9 @@ inline constexpr std::string_view kAddressNotUrlText = "V2 服务地址不是有
 inline constexpr std::string_view kAddressSchemeText = "V2 服务地址必须使用 ws:// 或 wss://。";
 inline constexpr std::string_view kAddressNoHostText = "V2 服务地址缺少主机名。";
 
-struct V2AddressRefusal {
-  std::string message;
-};
-
 // Trimmed; empty means `defaultAddress`. Without a scheme the text is taken as ws:// (leading
 // slashes dropped); http(s) becomes ws(s); a path not already ending in /ws gets /ws; query and
-// fragment are dropped.
-std::variant<std::string, V2AddressRefusal> normalizeV2ServerUrl(std::string_view text,
-                                                                 std::string_view defaultAddress);
+// fragment are dropped. A refusal is the text the player reads.
+core::Result<std::string> normalizeV2ServerUrl(std::string_view text, std::string_view defaultAddress);
 
 }  // namespace lumenfall::v2

@@ -158,7 +158,7 @@ void V2Session::handleReceipt(const V2CommandReceipt& receipt) {
   if (receipt.accepted || receipt.duplicate) {
     settleCommand(receipt.commandId, receipt);
   } else {
-    settleCommand(receipt.commandId, std::move(rejectionText));
+    settleCommand(receipt.commandId, core::fail(std::move(rejectionText)));
   }
 }
 

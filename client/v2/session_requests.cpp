@@ -67,7 +67,7 @@ V2Session::PendingCommand* V2Session::findCommand(const std::string& commandId) 
 void V2Session::createRoom(std::string_view playerName, V2RoomDone done) {
   const auto name = playerNameOrDefault(playerName);
   if (!name) {
-    done(std::string(core::kInvalidPlayerNameText));
+    done(core::fail(core::kInvalidPlayerNameText));
     return;
   }
   const std::string requestId = nextId("create-room");
@@ -77,12 +77,12 @@ void V2Session::createRoom(std::string_view playerName, V2RoomDone done) {
 void V2Session::joinRoom(std::string_view roomId, std::string_view playerName, V2RoomDone done) {
   const std::string_view trimmedRoomId = core::trimWhiteSpace(roomId);
   if (trimmedRoomId.empty()) {
-    done(std::string(kBlankRoomIdText));
+    done(core::fail(kBlankRoomIdText));
     return;
   }
   const auto name = playerNameOrDefault(playerName);
   if (!name) {
-    done(std::string(core::kInvalidPlayerNameText));
+    done(core::fail(core::kInvalidPlayerNameText));
     return;
   }
   const std::string requestId = nextId("join-room");
@@ -91,7 +91,7 @@ void V2Session::joinRoom(std::string_view roomId, std::string_view playerName, V
 
 void V2Session::submitDeck(const cards::DeckWire& deck, V2RoomDone done) {
   if (!room_) {
-    done(std::string(kNoRoomYetText));
+    done(core::fail(kNoRoomYetText));
     return;
   }
   const std::string requestId = nextId("submit-deck");
@@ -100,7 +100,7 @@ void V2Session::submitDeck(const cards::DeckWire& deck, V2RoomDone done) {
 
 void V2Session::setReady(bool ready, V2RoomDone done) {
   if (!room_) {
-    done(std::string(kNoRoomYetText));
+    done(core::fail(kNoRoomYetText));
     return;
   }
   const std::string requestId = nextId("set-ready");
@@ -110,18 +110,18 @@ void V2Session::setReady(bool ready, V2RoomDone done) {
 void V2Session::sendRoomRequest(std::string type, Json packet, bool resumable, V2RoomDone done) {
   writeMatchLog(core::match_log_kind::kCommand, loggedRequest(packet));
   if (!ready_) {
-    done(std::string(kHandshakePendingText));
+    done(core::fail(kHandshakePendingText));
     return;
   }
   const std::string requestId(core::textOf(core::member(packet, "requestId")));
   // The room comes in its own message just before the result, so the result answers with it.
   RequestDone finish = [this, done = std::move(done)](const std::optional<std::string>& failure) {
     if (failure) {
-      done(*failure);
+      done(core::fail(*failure));
     } else if (room_) {
       done(*room_);
     } else {
-      done(std::string(kNoRoomYetText));
+      done(core::fail(kNoRoomYetText));
     }
   };
   const platform::TimerId timer =
@@ -155,7 +155,7 @@ void V2Session::requestTimedOut(const std::string& requestId) {
 void V2Session::sendCommand(const Json& command, V2CommandDone done) {
   if (!ready_) {
     recordError(kHandshakePendingText, Json::object());
-    done(std::string(kHandshakePendingText));
+    done(core::fail(kHandshakePendingText));
     return;
   }
   const Json& ownId = core::member(command, "commandId");
@@ -182,7 +182,7 @@ void V2Session::transmit(const std::string& commandId) {
     error_ = text;
     recordError(text, Json{{"commandId", commandId}});
     const std::weak_ptr<bool> alive = alive_;
-    settleCommand(commandId, text);
+    settleCommand(commandId, core::fail(text));
     if (!alive.expired()) publish();
     return;
   }
@@ -235,7 +235,7 @@ void V2Session::rejectPending(std::string_view text, bool all) {
   const std::string failure(text);
   for (const PendingRequest& request : failedRequests) request.done(failure);
   for (const PendingCommand& command : failedCommands) {
-    for (const V2CommandDone& waiter : command.waiters) waiter(failure);
+    for (const V2CommandDone& waiter : command.waiters) waiter(core::fail(failure));
   }
 }
 

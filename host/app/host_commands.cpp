@@ -13,8 +13,8 @@ platform::CommandAnswer exitClient(platform::WebHost& app) {
 }
 
 platform::CommandAnswer answerOf(card_images::CommandOutcome outcome) {
-  if (auto* error = std::get_if<std::string>(&outcome)) return platform::CommandAnswer::failure(std::move(*error));
-  return platform::CommandAnswer::result(std::move(std::get<Json>(outcome)));
+  if (!outcome.ok()) return platform::CommandAnswer::failure(std::move(outcome).error());
+  return platform::CommandAnswer::result(std::move(outcome).value());
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 namespace lumenfall::host {
 
-std::variant<LaunchOptions, std::string> readLaunchOptions(std::span<const std::string_view> arguments) {
+lumenfall::core::Result<LaunchOptions> readLaunchOptions(std::span<const std::string_view> arguments) {
   constexpr std::string_view kProbeFlag = "--startup-probe=";
   LaunchOptions options;
   for (std::string_view argument : arguments) {
@@ -10,10 +10,11 @@ std::variant<LaunchOptions, std::string> readLaunchOptions(std::span<const std::
       options.automation = true;
     } else if (argument.starts_with(kProbeFlag)) {
       std::optional<ProbeMode> mode = probeModeNamed(argument.substr(kProbeFlag.size()));
-      if (!mode) return "unknown startup probe mode: " + std::string(argument.substr(kProbeFlag.size()));
+      if (!mode)
+        return lumenfall::core::fail("unknown startup probe mode: " + std::string(argument.substr(kProbeFlag.size())));
       options.startupProbe = mode;
     } else {
-      return "unknown option: " + std::string(argument);
+      return lumenfall::core::fail("unknown option: " + std::string(argument));
     }
   }
   return options;

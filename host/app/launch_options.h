@@ -7,6 +7,7 @@
 #include <string_view>
 #include <variant>
 
+#include "client/core/result.h"
 #include "host/app/startup_probe.h"
 
 namespace lumenfall::host {
@@ -19,7 +20,7 @@ struct LaunchOptions {
 };
 
 // The options, or why the command line was refused.
-std::variant<LaunchOptions, std::string> readLaunchOptions(std::span<const std::string_view> arguments);
+lumenfall::core::Result<LaunchOptions> readLaunchOptions(std::span<const std::string_view> arguments);
 
 inline constexpr std::string_view kUsage = "usage: lumenfall-desktop [--automation] [--startup-probe=app|empty]";
 

@@ -71,8 +71,7 @@ int buildAndRun(const LaunchOptions& options, std::chrono::steady_clock::time_po
   card_images::PrefetchControl prefetchControl;
   const card_images::CardImageCache imageCache(
       [] {
-        return std::variant<std::filesystem::path, std::string>(
-            platform::applicationDataDirectory(config::kIdentifier));
+        return lumenfall::core::Result<std::filesystem::path>(platform::applicationDataDirectory(config::kIdentifier));
       },
       {.allowedOrigin = std::string(lumenfall::kAllowedImageOrigin)});
   platform::WebHost app;
@@ -116,14 +115,14 @@ int main(int argc, char** argv) {
 
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
   const auto launch = readLaunchOptions(arguments);
-  if (const auto* refusal = std::get_if<std::string>(&launch)) {
-    std::fprintf(stderr, "%s\n%s\n", refusal->c_str(), std::string(kUsage).c_str());
+  if (!launch.ok()) {
+    std::fprintf(stderr, "%s\n%s\n", launch.error().c_str(), std::string(kUsage).c_str());
     return 2;
   }
   // Threads and the file system can fail while the application is built; the process then stops
   // with the one failure message.
   try {
-    return buildAndRun(std::get<LaunchOptions>(launch), mainStarted);
+    return buildAndRun(*launch, mainStarted);
   } catch (const std::exception& error) {
     return failedToRun({false, error.what()});
   }

@@ -21,10 +21,8 @@ namespace lumenfall::host::card_images {
 namespace {
 
 namespace fs = std::filesystem;
-using LoadOutcome = std::variant<LoadedImage, std::string>;
-
-LoadOutcome loadFailure(std::string text) {
-  return LoadOutcome(std::in_place_index<1>, std::move(text));
+lumenfall::core::Failure<std::string> loadFailure(std::string text) {
+  return lumenfall::core::fail(std::move(text));
 }
 
 // The cached file opened for reading. Files in the cache are only ever replaced by a rename, so the
@@ -129,8 +127,8 @@ CardImageCache::CardImageCache(DataDirectorySource applicationData, DownloadPoli
 
 CacheDirectory CardImageCache::cardImagesDir() const {
   auto base = applicationData_();
-  if (auto* error = std::get_if<std::string>(&base)) return "app data directory unavailable: " + *error;
-  return std::get<fs::path>(base) / "card-images";
+  if (!base.ok()) return lumenfall::core::fail("app data directory unavailable: " + base.error());
+  return *base / "card-images";
 }
 
 LoadStart CardImageCache::startLoad(const fs::path& directory, const std::string& id,
@@ -146,41 +144,43 @@ LoadStart CardImageCache::startLoad(const fs::path& directory, const std::string
   }
 
   auto downloaded = downloadImage(policy_, *source);
-  if (auto* error = std::get_if<1>(&downloaded)) return LoadStart(std::in_place_index<1>, std::move(*error));
-  std::string bytes = std::move(std::get<0>(downloaded));
+  if (!downloaded.ok()) return LoadStart(std::in_place_index<1>, std::move(downloaded).error());
+  std::string bytes = std::move(downloaded).value();
   const auto kind = detectImageKind(bytes);
   if (!kind) return LoadStart(std::in_place_index<1>, "response is not a supported image");
   return ImageToStore{std::move(idLock), directory, id, *kind, std::move(bytes)};
 }
 
-std::variant<LoadedImage, std::string> CardImageCache::loadCardImage(const fs::path& directory, const std::string& id,
-                                                                     const std::optional<std::string>& source) const {
+ImageLoad CardImageCache::loadCardImage(const fs::path& directory, const std::string& id,
+                                        const std::optional<std::string>& source) const {
   LoadStart started = startLoad(directory, id, source);
   if (auto* image = std::get_if<ImageToStore>(&started)) return storeImage(std::move(*image));
   if (auto* loaded = std::get_if<LoadedImage>(&started)) return std::move(*loaded);
   return loadFailure(std::move(std::get<1>(started)));
 }
 
-std::vector<std::variant<LoadedImage, std::string>> storeImages(std::vector<ImageToStore> images) {
-  std::vector<std::variant<LoadedImage, std::string>> outcomes(images.size());
+std::vector<ImageLoad> storeImages(std::vector<ImageToStore> images) {
+  std::vector<ImageLoad> outcomes;
+  outcomes.reserve(images.size());
+  std::vector<std::string> createErrors(images.size());
   std::vector<std::unique_ptr<TemporaryImageFile>> files(images.size());
   for (std::size_t i = 0; i < images.size(); ++i) {
     std::error_code createError;
     fs::create_directories(images[i].directory, createError);
     if (createError) {
-      outcomes[i] = loadFailure("cannot create cache: " + createError.message());
+      createErrors[i] = "cannot create cache: " + createError.message();
       continue;
     }
     files[i] = std::make_unique<TemporaryImageFile>(images[i].directory, images[i].id, images[i].kind, images[i].bytes);
   }
   for (std::size_t i = 0; i < images.size(); ++i) {
     ImageToStore& image = images[i];
-    if (files[i]) {
-      if (auto error = files[i]->finish()) {
-        outcomes[i] = loadFailure(std::move(*error));
-      } else {
-        outcomes[i] = LoadedImage{std::move(image.bytes), image.kind.mediaType};
-      }
+    if (!files[i]) {
+      outcomes.push_back(loadFailure(std::move(createErrors[i])));
+    } else if (auto error = files[i]->finish()) {
+      outcomes.push_back(loadFailure(std::move(*error)));
+    } else {
+      outcomes.push_back(LoadedImage{std::move(image.bytes), image.kind.mediaType});
     }
     // Released however the store ended, on whichever thread ended it.
     if (image.idLock.owns_lock()) image.idLock.unlock();
@@ -188,7 +188,7 @@ std::vector<std::variant<LoadedImage, std::string>> storeImages(std::vector<Imag
   return outcomes;
 }
 
-std::variant<LoadedImage, std::string> storeImage(ImageToStore image) {
+ImageLoad storeImage(ImageToStore image) {
   std::vector<ImageToStore> one;
   one.push_back(std::move(image));
   return std::move(storeImages(std::move(one)).front());

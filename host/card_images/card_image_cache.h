@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "client/core/result.h"
 #include "host/card_images/image_download.h"
 #include "host/card_images/image_kind.h"
 #include "host/card_images/image_locks.h"
@@ -17,7 +18,7 @@
 namespace lumenfall::host::card_images {
 
 // The cache directory, or the text "app data directory unavailable: {error}".
-using CacheDirectory = std::variant<std::filesystem::path, std::string>;
+using CacheDirectory = lumenfall::core::Result<std::filesystem::path>;
 
 struct CachedImage {
   std::filesystem::path path;
@@ -44,21 +45,24 @@ struct ImageToStore {
   std::string bytes;
 };
 
+// A loaded image, or the text saying why there is none.
+using ImageLoad = lumenfall::core::Result<LoadedImage>;
+
 // The first step of a load: the finished outcome, or an image that still has to be stored.
 using LoadStart = std::variant<LoadedImage, std::string, ImageToStore>;
 
 // Stores through the temporary file (written, flushed to the disk, renamed) and releases the id; the
 // image, or "cannot create cache: ..." / "cannot store image: ..." when no other writer stored it first.
-std::variant<LoadedImage, std::string> storeImage(ImageToStore image);
+ImageLoad storeImage(ImageToStore image);
 
 // storeImage for several images at once, outcomes in the same order: every file is written before the
 // first is flushed, so the disk work of all of them runs together.
-std::vector<std::variant<LoadedImage, std::string>> storeImages(std::vector<ImageToStore> images);
+std::vector<ImageLoad> storeImages(std::vector<ImageToStore> images);
 
 class CardImageCache {
  public:
   // `applicationData` names the per-user application data directory or fails with the platform's text.
-  using DataDirectorySource = std::function<std::variant<std::filesystem::path, std::string>()>;
+  using DataDirectorySource = std::function<lumenfall::core::Result<std::filesystem::path>()>;
 
   CardImageCache(DataDirectorySource applicationData, DownloadPolicy policy);
 
@@ -68,8 +72,8 @@ class CardImageCache {
 
   // The image from the cache, or downloaded from `source`, checked and stored; or the error text.
   // All work on one id is serialised, so concurrent requests for it download once.
-  std::variant<LoadedImage, std::string> loadCardImage(const std::filesystem::path& directory, const std::string& id,
-                                                       const std::optional<std::string>& source) const;
+  ImageLoad loadCardImage(const std::filesystem::path& directory, const std::string& id,
+                          const std::optional<std::string>& source) const;
 
   // loadCardImage up to the store, which the caller finishes with storeImage (on any thread).
   LoadStart startLoad(const std::filesystem::path& directory, const std::string& id,

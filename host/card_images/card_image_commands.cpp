@@ -41,10 +41,10 @@ std::optional<std::vector<PrefetchItem>> readItems(const Json& args) {
 
 CommandOutcome cardImageCacheIds(const CardImageCache& cache) {
   const CacheDirectory directory = cache.cardImagesDir();
-  if (const auto* error = std::get_if<std::string>(&directory)) return *error;
+  if (!directory.ok()) return lumenfall::core::fail(directory.error());
   std::set<std::string> ids;
   std::error_code error;
-  fs::directory_iterator entries(std::get<fs::path>(directory), error);
+  fs::directory_iterator entries(*directory, error);
   if (error) return Json::array();
   for (auto it = entries; it != fs::directory_iterator(); it.increment(error)) {
     if (error) break;
@@ -58,9 +58,9 @@ CommandOutcome cardImageCacheIds(const CardImageCache& cache) {
 CommandOutcome prefetchCardImages(const CardImageCache& cache, PrefetchControl& control, WorkerPool& workers,
                                   ProgressEmitter emit, const Json& args) {
   auto items = readItems(args);
-  if (!items) return std::string("items must be an array of {id, url} records");
+  if (!items) return lumenfall::core::fail("items must be an array of {id, url} records");
   const CacheDirectory directory = cache.cardImagesDir();
-  if (const auto* error = std::get_if<std::string>(&directory)) return *error;
+  if (!directory.ok()) return lumenfall::core::fail(directory.error());
   {
     std::lock_guard lock(control.mutex);
     control.cancelled = false;
@@ -78,11 +78,11 @@ CommandOutcome prefetchCardImages(const CardImageCache& cache, PrefetchControl& 
     c->stopped.notify_all();
   });
   const bool queued = workers.post([&cache, unstarted = std::move(unstarted), emit = std::move(emit),
-                                    directory = std::get<fs::path>(directory), items = std::move(*items)]() mutable {
+                                    directory = *directory, items = std::move(*items)]() mutable {
     PrefetchControl& started = *unstarted.release();
     runPrefetch(cache, started, emit, directory, std::move(items));
   });
-  if (!queued) return std::string("cannot start prefetch: the host is busy or shutting down");
+  if (!queued) return lumenfall::core::fail("cannot start prefetch: the host is busy or shutting down");
   return Json(nullptr);
 }
 

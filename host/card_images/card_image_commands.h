@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "client/core/result.h"
 #include "host/card_images/card_image_cache.h"
 #include "host/card_images/prefetch_control.h"
 #include "host/core/worker_pool.h"
@@ -14,7 +15,7 @@
 namespace lumenfall::host::card_images {
 
 using Json = nlohmann::ordered_json;
-using CommandOutcome = std::variant<Json, std::string>;
+using CommandOutcome = lumenfall::core::Result<Json>;
 
 // Delivers one `card-images-progress` payload to the window; called from prefetch threads.
 using ProgressEmitter = std::function<void(const Json& payload)>;

@@ -42,17 +42,15 @@ std::size_t receive(char* data, std::size_t size, std::size_t count, void* user)
   return bytes <= room ? bytes : 0;
 }
 
-using Outcome = std::variant<std::string, std::string>;
-
 using Handle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
 
-Outcome failure(std::string text) {
-  return Outcome(std::in_place_index<1>, std::move(text));
+lumenfall::core::Failure<std::string> failure(std::string text) {
+  return lumenfall::core::fail(std::move(text));
 }
 
 }  // namespace
 
-std::variant<std::string, std::string> downloadImage(const DownloadPolicy& policy, const std::string& source) {
+lumenfall::core::Result<std::string> downloadImage(const DownloadPolicy& policy, const std::string& source) {
   // A new client for every download: nothing of one download (connections, TLS sessions, addresses)
   // is carried into the next. The hops of one download share it.
   const Handle handle(curl_easy_init(), &curl_easy_cleanup);
@@ -124,7 +122,7 @@ std::variant<std::string, std::string> downloadImage(const DownloadPolicy& polic
     }
     if (status != 200) return failure("download returned HTTP " + std::to_string(status));
     if (transfer.body.empty() || transfer.body.size() > kMaxImageBytes) return failure("image is empty or too large");
-    return Outcome(std::in_place_index<0>, std::move(transfer.body));
+    return std::move(transfer.body);
   }
 }
 

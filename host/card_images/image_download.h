@@ -5,8 +5,9 @@
 #include <chrono>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
+
+#include "client/core/result.h"
 
 namespace lumenfall::host::card_images {
 
@@ -27,6 +28,6 @@ struct DownloadPolicy {
 
 // The body of a 200 answer, read through a cap one byte above the limit, or the error text. Every hop
 // must be an allowed image source; a redirect anywhere else answers "image source is not allowed".
-std::variant<std::string, std::string> downloadImage(const DownloadPolicy& policy, const std::string& source);
+lumenfall::core::Result<std::string> downloadImage(const DownloadPolicy& policy, const std::string& source);
 
 }  // namespace lumenfall::host::card_images

@@ -80,11 +80,11 @@ ImageResponse answerImageRequest(const CardImageCache& cache, std::string_view u
   if (!isValidImageId(*id)) return textAnswer(400, "bad printing id");
 
   const CacheDirectory directory = cache.cardImagesDir();
-  if (const auto* error = std::get_if<std::string>(&directory)) return textAnswer(500, *error);
+  if (!directory.ok()) return textAnswer(500, directory.error());
 
-  auto loaded = cache.loadCardImage(std::get<std::filesystem::path>(directory), *id, source);
-  if (auto* error = std::get_if<std::string>(&loaded)) return textAnswer(source ? 502 : 404, std::move(*error));
-  auto& image = std::get<LoadedImage>(loaded);
+  auto loaded = cache.loadCardImage(*directory, *id, source);
+  if (!loaded.ok()) return textAnswer(source ? 502 : 404, loaded.error());
+  auto& image = *loaded;
   return {200, std::string(image.mediaType), std::move(image.body)};
 }
 

@@ -90,7 +90,7 @@ class Storer {
   // Waits while the storer is kStoreAhead images behind, then hands this one over.
   void hand(ImageToStore image) {
     if (!thread_.joinable()) {
-      count_(std::holds_alternative<LoadedImage>(storeImage(std::move(image))));
+      count_(storeImage(std::move(image)).ok());
       return;
     }
     std::unique_lock guard(mutex_);
@@ -108,7 +108,7 @@ class Storer {
       std::vector<ImageToStore> images = std::exchange(waiting_, {});
       storing_ = images.size();
       guard.unlock();
-      for (const auto& outcome : storeImages(std::move(images))) count_(std::holds_alternative<LoadedImage>(outcome));
+      for (const auto& outcome : storeImages(std::move(images))) count_(outcome.ok());
       guard.lock();
       storing_ = 0;
       changed_.notify_all();

@@ -188,13 +188,14 @@ gboolean onBridgeMessage(WebKitUserContentManager*, JSCValue* value, WebKitScrip
   auto pending = std::shared_ptr<PendingReply>(new PendingReply{
       webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))});
   CommandReply answer = [pending](CommandAnswer commandAnswer) {
-    if (const auto* result = std::get_if<Json>(&commandAnswer.outcome)) {
+    if (commandAnswer.outcome.ok()) {
+      const Json* result = &*commandAnswer.outcome;
       const std::string json = result->dump(-1, ' ', false, Json::error_handler_t::replace);
       JSCValue* reply = jsc_value_new_string(pending->context, json.c_str());
       webkit_script_message_reply_return_value(pending->reply, reply);
       g_object_unref(reply);
     } else {
-      replyWithError(pending->reply, std::get<std::string>(commandAnswer.outcome));
+      replyWithError(pending->reply, commandAnswer.outcome.error());
     }
     if (commandAnswer.afterAnswer) commandAnswer.afterAnswer();
   };

@@ -17,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "client/core/result.h"
 #include "host/platform/file_body.h"
 
 namespace lumenfall::host::platform {
@@ -58,12 +59,12 @@ struct SchemeAccess {
 
 // A command's answer: its JSON result, or the error text the page's promise rejects with.
 struct CommandAnswer {
-  std::variant<Json, std::string> outcome;
+  lumenfall::core::Result<Json> outcome;
   // Runs on the UI thread right after the answer went to the page.
   std::function<void()> afterAnswer;
 
   static CommandAnswer result(Json value) { return {std::move(value), {}}; }
-  static CommandAnswer failure(std::string error) { return {std::move(error), {}}; }
+  static CommandAnswer failure(std::string error) { return {lumenfall::core::fail(std::move(error)), {}}; }
 };
 
 // Must be called exactly once, on the UI thread.

@@ -24,22 +24,23 @@ TEST_F(CardImageCacheIdsTest, ListsEachValidIdOnceSorted) {
   seed("noext", "x");
   seed("bad\xff.png", images::png());
   const auto answer = cardImageCacheIds(cache());
-  ASSERT_TRUE(std::holds_alternative<Json>(answer));
-  EXPECT_EQ(std::get<Json>(answer), Json::parse(R"(["LF01-001","LF02-010"])"));
+  ASSERT_TRUE(answer.ok());
+  EXPECT_EQ(*answer, Json::parse(R"(["LF01-001","LF02-010"])"));
 }
 
 TEST_F(CardImageCacheIdsTest, MissingDirectoryIsEmpty) {
   const auto answer = cardImageCacheIds(cache());
-  ASSERT_TRUE(std::holds_alternative<Json>(answer));
-  EXPECT_EQ(std::get<Json>(answer), Json::array());
+  ASSERT_TRUE(answer.ok());
+  EXPECT_EQ(*answer, Json::array());
 }
 
 TEST_F(CardImageCacheIdsTest, UnavailableDataDirectoryFails) {
   const CardImageCache homeless(
-      [] { return std::variant<std::filesystem::path, std::string>(std::string("no home directory")); }, policy());
+      []() -> lumenfall::core::Result<std::filesystem::path> { return lumenfall::core::fail("no home directory"); },
+      policy());
   const auto answer = cardImageCacheIds(homeless);
-  ASSERT_TRUE(std::holds_alternative<std::string>(answer));
-  EXPECT_EQ(std::get<std::string>(answer), "app data directory unavailable: no home directory");
+  ASSERT_FALSE(answer.ok());
+  EXPECT_EQ(answer.error(), "app data directory unavailable: no home directory");
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ TEST_F(CardImageConcurrencyTest, ADownloadWaitingToBeStoredKeepsItsIdUntilAnothe
 
   std::jthread([&] {
     auto stored = host::card_images::storeImage(std::move(std::get<host::card_images::ImageToStore>(started)));
-    EXPECT_TRUE(std::holds_alternative<host::card_images::LoadedImage>(stored));
+    EXPECT_TRUE(stored.ok());
   }).join();
   requester.join();
   EXPECT_EQ(waiting.status, 200);
@@ -117,11 +117,10 @@ TEST_F(CardImageConcurrencyTest, ImagesStoredTogetherKeepTheirOwnOutcomesAndFree
 
   const auto outcomes = host::card_images::storeImages(std::move(batch));
   ASSERT_EQ(outcomes.size(), 3u);
-  EXPECT_TRUE(std::holds_alternative<host::card_images::LoadedImage>(outcomes[0]));
-  ASSERT_TRUE(std::holds_alternative<std::string>(outcomes[1]));
-  EXPECT_TRUE(std::get<std::string>(outcomes[1]).starts_with("cannot create cache: "))
-      << std::get<std::string>(outcomes[1]);
-  EXPECT_TRUE(std::holds_alternative<host::card_images::LoadedImage>(outcomes[2]));
+  EXPECT_TRUE(outcomes[0].ok());
+  ASSERT_FALSE(outcomes[1].ok());
+  EXPECT_TRUE(outcomes[1].error().starts_with("cannot create cache: ")) << outcomes[1].error();
+  EXPECT_TRUE(outcomes[2].ok());
 
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(cacheDir())) names.push_back(entry.path().filename());

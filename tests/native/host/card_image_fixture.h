@@ -83,7 +83,7 @@ class CardImageCacheTest : public ::testing::Test {
     std::lock_guard guard(cacheLock_);
     if (!cache_) {
       cache_ = std::make_unique<host::card_images::CardImageCache>(
-          [dir = dataDir_] { return std::variant<std::filesystem::path, std::string>(dir); }, policy());
+          [dir = dataDir_] { return lumenfall::core::Result<std::filesystem::path>(dir); }, policy());
     }
     return *cache_;
   }

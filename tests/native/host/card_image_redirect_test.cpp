@@ -26,7 +26,7 @@ class CardImageRedirectTest : public CardImageCacheTest {
     policy.trustAnchorsPem = server_.certificatePem() + otherPort_.certificatePem() + otherHost_.certificatePem();
     policy.resolve = {server_.resolveEntry(), otherPort_.resolveEntry(), otherHost_.resolveEntry()};
     cache_ = std::make_unique<CardImageCache>(
-        [dir = dataDir_] { return std::variant<std::filesystem::path, std::string>(dir); }, policy);
+        [dir = dataDir_] { return lumenfall::core::Result<std::filesystem::path>(dir); }, policy);
   }
 
   LoopbackHttpsServer otherPort_;

@@ -158,7 +158,7 @@ TEST_F(CardImageRequestTest, FollowsAtMostFiveRedirects) {
 TEST_F(CardImageRequestTest, SlowSourceTimesOut) {
   auto policy = this->policy();
   policy.wholeDownload = std::chrono::milliseconds(300);
-  const CardImageCache impatient([dir = dataDir_] { return std::variant<std::filesystem::path, std::string>(dir); },
+  const CardImageCache impatient([dir = dataDir_] { return lumenfall::core::Result<std::filesystem::path>(dir); },
                                  policy);
   server_.route("/slow", {200, "image/png", images::png(), {}, std::chrono::seconds(20)});
   const ImageResponse response =
@@ -173,8 +173,7 @@ TEST_F(CardImageRequestTest, UntrustedCertificateFails) {
   auto policy = this->policy();
   policy.allowedOrigin = stranger.origin();
   policy.resolve = {stranger.resolveEntry()};
-  const CardImageCache cache([dir = dataDir_] { return std::variant<std::filesystem::path, std::string>(dir); },
-                             policy);
+  const CardImageCache cache([dir = dataDir_] { return lumenfall::core::Result<std::filesystem::path>(dir); }, policy);
   const ImageResponse response =
       answerImageRequest(cache, "lmimg://localhost/LF01-001?src=" + encode(stranger.url("/a")));
   EXPECT_EQ(response.status, 502);
@@ -207,7 +206,8 @@ TEST_F(CardImageRequestTest, SourcesOffTheOriginAreRefusedUnlessCached) {
 
 TEST_F(CardImageRequestTest, UnavailableDataDirectoryAnswers500) {
   const CardImageCache homeless(
-      [] { return std::variant<std::filesystem::path, std::string>(std::string("no home directory")); }, policy());
+      []() -> lumenfall::core::Result<std::filesystem::path> { return lumenfall::core::fail("no home directory"); },
+      policy());
   const ImageResponse response = answerImageRequest(homeless, "lmimg://localhost/LF01-001");
   EXPECT_EQ(response.status, 500);
   EXPECT_EQ(bodyText(response), "app data directory unavailable: no home directory");

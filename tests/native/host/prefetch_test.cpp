@@ -111,7 +111,7 @@ class PrefetchTest : public CardImageCacheTest {
 
 TEST_F(PrefetchTest, AllCachedReportsTwoEvents) {
   for (int i = 0; i < 3; ++i) seed("LF01-" + std::to_string(i) + ".png", images::png());
-  EXPECT_EQ(std::get<Json>(prefetch(items(0, 3))), Json(nullptr));
+  EXPECT_EQ(prefetch(items(0, 3)).value(), Json(nullptr));
   control_.waitUntilIdle();
   ASSERT_EQ(events().size(), 2u);
   EXPECT_EQ(events()[0].dump(), R"({"total":3,"cached":3,"failed":0,"running":true,"cancelled":false})");
@@ -163,7 +163,7 @@ TEST_F(PrefetchTest, PauseStopsAfterTheItemsInFlight) {
   serveImages(8, true);
   prefetch(items(0, 8));
   gate_.waitForArrivals(4);
-  EXPECT_EQ(std::get<Json>(host::card_images::cancelCardImagePrefetch(control_)), Json(nullptr));
+  EXPECT_EQ(host::card_images::cancelCardImagePrefetch(control_).value(), Json(nullptr));
   gate_.open();
   control_.waitUntilIdle();
   // The four items in flight complete and are counted; nothing else starts.
@@ -214,11 +214,12 @@ TEST_F(PrefetchTest, PrefetchAndImageRequestForOneIdDownloadOnce) {
 
 TEST_F(PrefetchTest, UnavailableDataDirectoryFailsAndRunsNothing) {
   const CardImageCache homeless(
-      [] { return std::variant<std::filesystem::path, std::string>(std::string("no home directory")); }, policy());
+      []() -> lumenfall::core::Result<std::filesystem::path> { return lumenfall::core::fail("no home directory"); },
+      policy());
   const auto outcome =
       host::card_images::prefetchCardImages(homeless, control_, workers_, emitter(), Json{{"items", items(0, 1)}});
-  ASSERT_TRUE(std::holds_alternative<std::string>(outcome));
-  EXPECT_EQ(std::get<std::string>(outcome), "app data directory unavailable: no home directory");
+  ASSERT_FALSE(outcome.ok());
+  EXPECT_EQ(outcome.error(), "app data directory unavailable: no home directory");
   EXPECT_FALSE(control_.running);
   EXPECT_TRUE(events().empty());
 }

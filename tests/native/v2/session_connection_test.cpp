@@ -35,8 +35,7 @@ TEST(V2SessionAddress, NormalisesToOneSocketAddressOrSaysWhyNot) {
   };
   for (const Case& c : cases) {
     const auto result = normalizeV2ServerUrl(c.typed, kDefault);
-    const std::string got = std::holds_alternative<std::string>(result) ? std::get<std::string>(result)
-                                                                        : std::get<V2AddressRefusal>(result).message;
+    const std::string got = result.ok() ? result.value() : result.error();
     EXPECT_EQ(got, c.expected) << "typed: " << c.typed;
   }
 }
@@ -51,7 +50,8 @@ TEST(V2SessionOptions, AreClampedAndABadAddressCreatesNoSession) {
   options.reconnectDelayMs = -1;
   options.maxReconnectAttempts = -3;
   auto created = V2Session::create(options, {sockets, timers});
-  const auto& session = *std::get<std::unique_ptr<V2Session>>(created);
+  ASSERT_TRUE(created.ok());
+  const auto& session = **created;
   EXPECT_EQ(session.options().requestTimeoutMs, 1);
   EXPECT_EQ(session.options().commandTimeoutMs, 1);
   EXPECT_EQ(session.options().reconnectDelayMs, 0);
@@ -60,7 +60,8 @@ TEST(V2SessionOptions, AreClampedAndABadAddressCreatesNoSession) {
 
   options.serverUrl = "ftp://h";
   auto refused = V2Session::create(options, {sockets, timers});
-  EXPECT_EQ(std::get<std::string>(refused), "V2 服务地址必须使用 ws:// 或 wss://。");
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), "V2 服务地址必须使用 ws:// 或 wss://。");
   EXPECT_TRUE(sockets.created.empty());
 }
 

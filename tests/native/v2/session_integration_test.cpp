@@ -37,7 +37,7 @@ struct V2Player {
     V2SessionOptions options;
     options.serverUrl = address;
     options.diagnosticStorage = &storage;
-    session = std::move(std::get<std::unique_ptr<V2Session>>(V2Session::create(options, {sockets, loop})));
+    session = V2Session::create(options, {sockets, loop}).value();
     session->start();
   }
   const V2SessionSnapshot& snapshot() const { return session->snapshot(); }
@@ -88,7 +88,7 @@ class V2SessionIntegration : public ::testing::Test {
     std::optional<V2Outcome<T>> outcome;
     start([&outcome](const V2Outcome<T>& value) { outcome = value; });
     EXPECT_TRUE(run([&] { return outcome.has_value(); }));
-    return outcome.value_or(V2Outcome<T>(std::string("no answer")));
+    return outcome.value_or(V2Outcome<T>(core::fail("no answer")));
   }
   V2Outcome<V2Room> roomRequest(const std::function<void(V2RoomDone)>& start) { return await<V2Room>(start); }
   V2Outcome<V2CommandReceipt> command(V2Player& player, const Json& record) {
@@ -99,10 +99,10 @@ class V2SessionIntegration : public ::testing::Test {
   void startMatch(V2Player& host, V2Player& guest) {
     ASSERT_TRUE(run([&] { return host.connected() && guest.connected(); }));
     const auto created = roomRequest([&](V2RoomDone done) { host.session->createRoom("甲", std::move(done)); });
-    ASSERT_TRUE(std::holds_alternative<V2Room>(created)) << std::get<std::string>(created);
-    const std::string roomId = std::get<V2Room>(created).roomId;
+    ASSERT_TRUE(created.ok()) << created.error();
+    const std::string roomId = created.value().roomId;
     const auto joined = roomRequest([&](V2RoomDone done) { guest.session->joinRoom(roomId, "乙", std::move(done)); });
-    ASSERT_TRUE(std::holds_alternative<V2Room>(joined)) << std::get<std::string>(joined);
+    ASSERT_TRUE(joined.ok()) << joined.error();
     ASSERT_TRUE(run([&] { return !host.playerId().empty() && !guest.playerId().empty(); }));
     // Each room request names the room version its sender saw last: both must have seen the last change.
     const auto roomsAgree = [&] {
@@ -114,12 +114,12 @@ class V2SessionIntegration : public ::testing::Test {
       const std::size_t which = player == &host ? 0 : 1;
       const auto submitted =
           roomRequest([&](V2RoomDone done) { player->session->submitDeck(starterDeck(which), std::move(done)); });
-      ASSERT_TRUE(std::holds_alternative<V2Room>(submitted)) << std::get<std::string>(submitted);
+      ASSERT_TRUE(submitted.ok()) << submitted.error();
       ASSERT_TRUE(run(roomsAgree));
     }
     for (V2Player* player : {&host, &guest}) {
       const auto ready = roomRequest([&](V2RoomDone done) { player->session->setReady(true, std::move(done)); });
-      ASSERT_TRUE(std::holds_alternative<V2Room>(ready)) << std::get<std::string>(ready);
+      ASSERT_TRUE(ready.ok()) << ready.error();
       ASSERT_TRUE(run(roomsAgree));
     }
     ASSERT_TRUE(run([&] { return host.projection() && guest.projection(); }));
@@ -145,12 +145,12 @@ class V2SessionIntegration : public ::testing::Test {
       auto move = nextMove(host, guest);
       ASSERT_TRUE(move) << "nothing offered at step " << i;
       const auto receipt = command(*move->first, move->second);
-      ASSERT_TRUE(std::holds_alternative<V2CommandReceipt>(receipt))
-          << std::get<std::string>(receipt) << " for " << move->second.dump() << " by " << move->first->playerId()
-          << " host " << host.playerId() << " guest " << guest.playerId() << " active "
-          << (*move->first->projection())["activePlayerId"] << " phase " << (*move->first->projection())["phase"];
-      EXPECT_TRUE(std::get<V2CommandReceipt>(receipt).accepted);
-      const std::int64_t version = std::get<V2CommandReceipt>(receipt).stateVersion;
+      ASSERT_TRUE(receipt.ok()) << receipt.error() << " for " << move->second.dump() << " by "
+                                << move->first->playerId() << " host " << host.playerId() << " guest "
+                                << guest.playerId() << " active " << (*move->first->projection())["activePlayerId"]
+                                << " phase " << (*move->first->projection())["phase"];
+      EXPECT_TRUE(receipt.value().accepted);
+      const std::int64_t version = receipt.value().stateVersion;
       ASSERT_TRUE(run([&] { return host.projectionVersion() >= version && guest.projectionVersion() >= version; }));
     }
   }
@@ -190,8 +190,8 @@ TEST_F(V2SessionIntegration, ACutConnectionTakesItsSeatAgainWithTheMissedEvents)
   away.sockets.dropNewest();
   ASSERT_TRUE(run([&] { return !away.connected(); }));
   const auto receipt = command(*move->first, move->second);
-  ASSERT_TRUE(std::holds_alternative<V2CommandReceipt>(receipt)) << std::get<std::string>(receipt);
-  const std::int64_t missedUpTo = std::get<V2CommandReceipt>(receipt).eventSeq;
+  ASSERT_TRUE(receipt.ok()) << receipt.error();
+  const std::int64_t missedUpTo = receipt.value().eventSeq;
   ASSERT_GT(missedUpTo, seenBefore);
   ASSERT_TRUE(run([&] { return away.connected() && away.snapshot().state.eventSeq >= missedUpTo; }));
   EXPECT_EQ(away.playerId(), awayId) << "the same seat";
@@ -212,14 +212,14 @@ TEST_F(V2SessionIntegration, ACutConnectionTakesItsSeatAgainWithTheMissedEvents)
   });
   move->first->sockets.dropNewest();
   ASSERT_TRUE(run([&] { return outcome.has_value(); }));
-  ASSERT_TRUE(std::holds_alternative<V2CommandReceipt>(*outcome)) << std::get<std::string>(*outcome);
-  const std::int64_t afterCut = std::get<V2CommandReceipt>(*outcome).stateVersion;
+  ASSERT_TRUE((*outcome).ok()) << (*outcome).error();
+  const std::int64_t afterCut = (*outcome).value().stateVersion;
   ASSERT_TRUE(run([&] { return host.projectionVersion() >= afterCut && guest.projectionVersion() >= afterCut; }));
   // Asked again under the same id, the server repeats its answer without running it again.
   const auto repeated = command(*move->first, record);
-  ASSERT_TRUE(std::holds_alternative<V2CommandReceipt>(repeated)) << std::get<std::string>(repeated);
-  EXPECT_TRUE(std::get<V2CommandReceipt>(repeated).duplicate);
-  EXPECT_EQ(std::get<V2CommandReceipt>(repeated).stateVersion, afterCut);
+  ASSERT_TRUE(repeated.ok()) << repeated.error();
+  EXPECT_TRUE(repeated.value().duplicate);
+  EXPECT_EQ(repeated.value().stateVersion, afterCut);
   EXPECT_EQ(answers, 1);
 }
 

@@ -94,7 +94,7 @@ TEST_P(V2SessionRoomRequest, SucceedsWithTheRoomSentBeforeTheResult) {
   rig.push(roomFrame("room-1", "waiting", 5));
   rig.push(resultFrame(requestId));
   ASSERT_TRUE(outcome.succeeded());
-  EXPECT_EQ(std::get<V2Room>(*outcome.value).roomVersion, 5);
+  EXPECT_EQ(outcome.value->value().roomVersion, 5);
   rig.timers.advance(10000);
   EXPECT_EQ(outcome.calls, 1);
 }
@@ -192,7 +192,7 @@ TEST(V2SessionCommands, ACommandCarriesItsIdentityAndEndsWithItsReceipt) {
 
   rig.push(receiptFrame(commandId, true));
   ASSERT_TRUE(outcome.succeeded());
-  EXPECT_EQ(std::get<V2CommandReceipt>(*outcome.value).stateVersion, 8);
+  EXPECT_EQ(outcome.value->value().stateVersion, 8);
   EXPECT_TRUE(rig.snapshot().pendingCommandIds.empty());
   EXPECT_EQ(rig.snapshot().lastReceipt->commandId, commandId);
 }

@@ -73,7 +73,7 @@ struct SessionRig {
     if (options.serverUrl.empty()) options.serverUrl = "ws://127.0.0.1:9100/ws";
     options.diagnosticStorage = &storage;
     auto created = V2Session::create(std::move(options), {sockets, timers}, std::move(resume));
-    session = std::move(std::get<std::unique_ptr<V2Session>>(created));
+    session = std::move(created).value();
     session->subscribe([this](const V2SessionSnapshot&) { ++publications; });
   }
 
@@ -112,10 +112,8 @@ struct Outcome {
       value = outcome;
     };
   }
-  bool succeeded() const { return value && std::holds_alternative<T>(*value); }
-  std::string failure() const {
-    return value && std::holds_alternative<std::string>(*value) ? std::get<std::string>(*value) : std::string();
-  }
+  bool succeeded() const { return value && value->ok(); }
+  std::string failure() const { return value && !value->ok() ? value->error() : std::string(); }
 };
 
 }  // namespace lumenfall::v2::testing
