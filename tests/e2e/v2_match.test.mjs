@@ -12,6 +12,8 @@ import { startStaticServer } from './support/static-server.mjs';
 import { launchChromium } from './support/browser.mjs';
 import { startPracticeServer } from './support/practice-server.mjs';
 import { saveAndReviewReplay } from './support/replays.mjs';
+import { createChangeWatch } from './support/changes.mjs';
+import { flowSteps } from './support/steps.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const artifacts = path.join(root, 'build/test-artifacts');
@@ -22,10 +24,12 @@ const problems = [];
 // What the first match showed: names each player saw in their own hand, and which kinds of play happened.
 const seenInHand = new Map();
 const played = { targeted: 0, plays: 0, moves: 0, runes: [], combats: 0, damage: 0, choices: 0, passes: 0, endTurns: 0 };
+const changes = createChangeWatch();
 
 async function openPlayer(name) {
   const browser = await browserFor(name);
   const page = browser.page;
+  await changes.attach(page);
   await page.goto(site.url + '/index.html');
   await page.getByRole('button', { name: '房间连接' }).click();
   // A fresh client opens the protocol v2 room view; its address form points the session at this run's service.
@@ -33,10 +37,12 @@ async function openPlayer(name) {
   await lobby.waitFor();
   await lobby.getByRole('textbox', { name: 'V2 服务地址' }).fill(practice.base);
   await lobby.getByRole('button', { name: '连接', exact: true }).click();
-  const connect = lobby.getByRole('button', { name: '连接 V2 服务' });
+  const connected = lobby.locator('.v2-badge[data-status="connected"]');
+  const connect = lobby.getByRole('button', { name: '连接 V2 服务' }).and(page.locator(':enabled'));
   // The session may connect by itself as soon as the address is set; then the button is gone.
-  if (await connect.isEnabled({ timeout: 1000 }).catch(() => false)) await connect.click({ timeout: 1000 }).catch(() => {});
-  await lobby.locator('.v2-badge[data-status="connected"]').waitFor();
+  await connected.or(connect).first().waitFor();
+  if ((await connected.count()) === 0) await connect.click({ timeout: 1000 }).catch(() => {});
+  await connected.waitFor();
   await lobby.getByRole('textbox', { name: '玩家名' }).fill(name);
   return { name, browser, page };
 }
@@ -76,13 +82,15 @@ async function turnNumber(page) {
 // Both mats show the same state and no command is waiting for its receipt.
 async function settle() {
   for (let round = 0; round < 200; round++) {
+    const mark = changes.mark();
     const versions = [];
     for (const { page } of players) {
       await page.waitForFunction(() => !document.querySelector('[aria-label="命令处理中"]'));
       versions.push(await stateVersion(page));
     }
     if (versions[0] !== null && versions[0] === versions[1]) return versions[0];
-    await players[0].page.waitForTimeout(50);
+    // The other table shows the new state once the service's update reaches it.
+    await changes.since(mark, `the tables stayed at states ${versions.join(' and ')}`);
   }
   throw new Error('the two tables never showed the same state');
 }
@@ -165,7 +173,8 @@ async function submitAndReady() {
 // The exchange windows open one after the other; `swap` is how many cards each player puts back.
 async function exchangeOpeningHands(swaps) {
   const done = new Set();
-  for (let round = 0; round < 40 && done.size < players.length; round++) {
+  for (let round = 0; round < 200 && done.size < players.length; round++) {
+    const mark = changes.mark();
     for (const [index, player] of players.entries()) {
       if (done.has(index)) continue;
       const exchange = panel(player.page).getByRole('region', { name: '起手调度' });
@@ -179,7 +188,8 @@ async function exchangeOpeningHands(swaps) {
       assert.match(line, /已接受/, `${player.name}: ${label}`);
       done.add(index);
     }
-    if (done.size < players.length) await players[0].page.waitForTimeout(100);
+    // The next window opens when the service has taken the last answer: a table changes.
+    if (done.size < players.length && !(await changes.since(mark, 'exchange').then(() => true, () => false))) break;
   }
   if (done.size < players.length) {
     const texts = [];
@@ -337,144 +347,150 @@ after(async () => {
   await practice?.stop();
 });
 
-test('the host creates a 1v1 room, the guest joins, both submit starter decks and get ready', async () => {
-  await createAndJoin();
-  await submitAndReady();
-  for (const player of players) {
-    const mat = player.page.getByLabel('协议 v2 对局');
-    await mat.locator('.v2-matchup').getByText(`${player.name} vs`).waitFor();
-    await mat.getByRole('button', { name: '保存回放' }).waitFor();
-  }
-});
+test('two players play a protocol v2 match to its end, keep it as a replay and end a second one by concession', async (t) => {
+  const flow = flowSteps(t);
 
-test('the opening hands are exchanged: one player puts a card back, the other keeps', async () => {
-  await exchangeOpeningHands([1, 0]);
-});
-
-test('the match is played to its end through the table, with a reload in the middle', async () => {
-  let reloaded = false;
-  let shot = false;
-  let memory = { turn: 0, tried: new Set(), plays: 0, moves: 0 };
-  let idle = 0;
-  for (let step = 0; step < 800; step++) {
-    if ((await ended(players[0].page)) && (await ended(players[1].page))) break;
-    const turn = await turnNumber(players[0].page);
-    if (turn !== memory.turn) memory = { turn, tried: new Set(), plays: 0, moves: 0 };
-
-    if (!reloaded && turn >= 4) {
-      // The guest reloads: the client starts on the home page, resumes the seat by itself and the
-      // match page shows the same table again.
-      const guest = players[1];
-      const handBefore = await recordHand(guest);
-      const versionBefore = await stateVersion(guest.page);
-      await guest.page.reload();
-      // The typed service address is not kept across a reload: the player gives it again, and the
-      // stored seat is resumed on that connection.
-      await guest.page.getByRole('button', { name: '房间连接' }).click();
-      const lobby = guest.page.getByRole('region', { name: '协议 v2 房间' });
-      await lobby.getByRole('textbox', { name: 'V2 服务地址' }).fill(practice.base);
-      await lobby.getByRole('button', { name: '连接', exact: true }).click();
-      await guest.page.getByRole('button', { name: '返回对局' }).click();
-      await panel(guest.page).waitFor();
-      assert.equal(await stateVersion(guest.page), versionBefore);
-      assert.deepEqual(await recordHand(guest), handBefore);
-      reloaded = true;
-      continue;
-    }
-    if (!shot && turn >= 6) {
-      await players[0].page.screenshot({ path: path.join(artifacts, 'v2-match-mid.png'), fullPage: true });
-      shot = true;
-    }
-
-    let acted = false;
+  await flow('the host creates a 1v1 room, the guest joins, both submit starter decks and get ready', async () => {
+    await createAndJoin();
+    await submitAndReady();
     for (const player of players) {
-      if (await actOnce(player, memory)) {
-        acted = true;
-        break;
-      }
+      const mat = player.page.getByLabel('协议 v2 对局');
+      await mat.locator('.v2-matchup').getByText(`${player.name} vs`).waitFor();
+      await mat.getByRole('button', { name: '保存回放' }).waitFor();
     }
-    idle = acted ? 0 : idle + 1;
-    assert.ok(idle < 50, `nobody could act at state ${await stateVersion(players[0].page)}`);
-    if (!acted) await players[0].page.waitForTimeout(100);
-  }
-  assert.ok(reloaded, 'the guest reloaded mid-match');
-  assert.ok(shot, 'the mid-match screenshot was taken');
-
-  const outcomes = [];
-  for (const player of players) {
-    const result = player.page.locator('.v2-result');
-    await result.waitFor();
-    outcomes.push(await result.locator('strong').innerText());
-    assert.match(await result.innerText(), /比分：/);
-  }
-  // One wins, the other loses, or the turn limit ended it level.
-  assert.ok(
-    (outcomes.includes('你获胜') && outcomes.includes('你落败')) || outcomes.every((o) => o === '对局结束'),
-    outcomes.join(' / '),
-  );
-  console.log('first match:', JSON.stringify({ outcomes, ...played }));
-  assert.ok(played.plays > 0, 'cards were played');
-  assert.ok(played.moves > 0, 'units were moved');
-  assert.ok(played.combats > 0, 'a combat was fought');
-  assert.ok(played.damage > 0, 'combat damage was split between several defenders');
-  assert.ok(played.endTurns > 2, 'turns were ended');
-  assert.equal(played.runes.length, 1, 'a rune was used');
-  assert.ok(played.choices > 0, 'a choice was answered');
-  await players[1].page.screenshot({ path: path.join(artifacts, 'v2-match-ended.png'), fullPage: true });
-});
-
-test('a rune gives energy when asked', () => {
-  const [use] = played.runes;
-  assert.ok(use, 'a rune button was pressed');
-  assert.match(use.line, /已接受/, `the rune command: ${use.line}`);
-  // The rune panel's heading reads "能量 {energy} · Power …": one more energy than before the press.
-  const energy = (heading) => Number(/能量 (\d+)/.exec(heading)?.[1]);
-  assert.equal(energy(use.after), energy(use.before) + 1, `${use.before} → ${use.after}`);
-});
-
-test('the first match is kept as a replay that hides the opponent hand on every frame', async () => {
-  const [host] = players;
-  const hiddenNames = [...(seenInHand.get(players[1].name) ?? [])];
-  assert.ok(hiddenNames.length > 0);
-  const { total } = await saveAndReviewReplay(host.page, {
-    hiddenNames,
-    opponentHand: (page) => page.getByRole('region', { name: '对手手牌' }),
   });
-  assert.ok(total > 10, `frames: ${total}`);
-});
 
-test('a second match ends when the guest concedes', async () => {
-  const [host, guest] = players;
-  // The host is on the replay page after the replay review; both leave the finished room first.
-  await host.page.getByRole('banner').getByRole('button', { name: '返回首页' }).click();
-  await host.page.getByRole('button', { name: '房间连接' }).click();
-  // After its reload the host gives the service address again and is seated back at the finished table.
-  const hostLobby = host.page.getByRole('region', { name: '协议 v2 房间' });
-  await hostLobby.getByRole('textbox', { name: 'V2 服务地址' }).fill(practice.base);
-  await hostLobby.getByRole('button', { name: '连接', exact: true }).click();
-  for (const player of players) {
-    await player.page.getByRole('button', { name: '返回大厅' }).click();
-    await player.page.getByRole('region', { name: '协议 v2 房间' }).getByRole('button', { name: '创建 1v1 房间' }).waitFor();
-  }
-  await createAndJoin();
-  await submitAndReady();
-  await exchangeOpeningHands([0, 0]);
+  await flow('the opening hands are exchanged: one player puts a card back, the other keeps', async () => {
+    await exchangeOpeningHands([1, 0]);
+  });
 
-  const actions = panel(guest.page);
-  await actions.getByRole('button', { name: '认输' }).click();
-  const confirm = actions.getByRole('group', { name: '确认认输？' });
-  const line = await send(guest, confirm.getByRole('button', { name: '确认认输' }));
-  assert.match(line, /已接受/);
-  for (const [player, outcome] of [
-    [host, '你获胜'],
-    [guest, '你落败'],
-  ]) {
-    const result = player.page.locator('.v2-result');
-    await result.getByText(outcome).waitFor();
-    assert.match(await result.innerText(), new RegExp(`胜者：${host.name}`));
-  }
-});
+  await flow('the match is played to its end through the table, with a reload in the middle', async () => {
+    let reloaded = false;
+    let shot = false;
+    let memory = { turn: 0, tried: new Set(), plays: 0, moves: 0 };
+    let idle = 0;
+    for (let step = 0; step < 800; step++) {
+      if ((await ended(players[0].page)) && (await ended(players[1].page))) break;
+      const turn = await turnNumber(players[0].page);
+      if (turn !== memory.turn) memory = { turn, tried: new Set(), plays: 0, moves: 0 };
 
-test('neither page raised an error', () => {
-  assert.deepEqual(problems, []);
+      if (!reloaded && turn >= 4) {
+        // The guest reloads: the client starts on the home page, resumes the seat by itself and the
+        // match page shows the same table again.
+        const guest = players[1];
+        const handBefore = await recordHand(guest);
+        const versionBefore = await stateVersion(guest.page);
+        await guest.page.reload();
+        // The typed service address is not kept across a reload: the player gives it again, and the
+        // stored seat is resumed on that connection.
+        await guest.page.getByRole('button', { name: '房间连接' }).click();
+        const lobby = guest.page.getByRole('region', { name: '协议 v2 房间' });
+        await lobby.getByRole('textbox', { name: 'V2 服务地址' }).fill(practice.base);
+        await lobby.getByRole('button', { name: '连接', exact: true }).click();
+        await guest.page.getByRole('button', { name: '返回对局' }).click();
+        await panel(guest.page).waitFor();
+        assert.equal(await stateVersion(guest.page), versionBefore);
+        assert.deepEqual(await recordHand(guest), handBefore);
+        reloaded = true;
+        continue;
+      }
+      if (!shot && turn >= 6) {
+        await players[0].page.screenshot({ path: path.join(artifacts, 'v2-match-mid.png'), fullPage: true });
+        shot = true;
+      }
+
+      const mark = changes.mark();
+      let acted = false;
+      for (const player of players) {
+        if (await actOnce(player, memory)) {
+          acted = true;
+          break;
+        }
+      }
+      idle = acted ? 0 : idle + 1;
+      assert.ok(idle < 50, `nobody could act at state ${await stateVersion(players[0].page)}`);
+      if (!acted) await changes.since(mark, `nobody could act at state ${await stateVersion(players[0].page)}`);
+    }
+    assert.ok(reloaded, 'the guest reloaded mid-match');
+    assert.ok(shot, 'the mid-match screenshot was taken');
+
+    const outcomes = [];
+    for (const player of players) {
+      const result = player.page.locator('.v2-result');
+      await result.waitFor();
+      outcomes.push(await result.locator('strong').innerText());
+      assert.match(await result.innerText(), /比分：/);
+    }
+    // One wins, the other loses, or the turn limit ended it level.
+    assert.ok(
+      (outcomes.includes('你获胜') && outcomes.includes('你落败')) || outcomes.every((o) => o === '对局结束'),
+      outcomes.join(' / '),
+    );
+    console.log('first match:', JSON.stringify({ outcomes, ...played }));
+    assert.ok(played.plays > 0, 'cards were played');
+    assert.ok(played.moves > 0, 'units were moved');
+    assert.ok(played.combats > 0, 'a combat was fought');
+    assert.ok(played.damage > 0, 'combat damage was split between several defenders');
+    assert.ok(played.endTurns > 2, 'turns were ended');
+    assert.equal(played.runes.length, 1, 'a rune was used');
+    assert.ok(played.choices > 0, 'a choice was answered');
+    await players[1].page.screenshot({ path: path.join(artifacts, 'v2-match-ended.png'), fullPage: true });
+  });
+
+  await flow('a rune gives energy when asked', () => {
+    const [use] = played.runes;
+    assert.ok(use, 'a rune button was pressed');
+    assert.match(use.line, /已接受/, `the rune command: ${use.line}`);
+    // The rune panel's heading reads "能量 {energy} · Power …": one more energy than before the press.
+    const energy = (heading) => Number(/能量 (\d+)/.exec(heading)?.[1]);
+    assert.equal(energy(use.after), energy(use.before) + 1, `${use.before} → ${use.after}`);
+  });
+
+  await flow('the first match is kept as a replay that hides the opponent hand on every frame', async () => {
+    const [host] = players;
+    const hiddenNames = [...(seenInHand.get(players[1].name) ?? [])];
+    assert.ok(hiddenNames.length > 0);
+    const { total } = await saveAndReviewReplay(host.page, {
+      hiddenNames,
+      opponentHand: (page) => page.getByRole('region', { name: '对手手牌' }),
+    });
+    assert.ok(total > 10, `frames: ${total}`);
+  });
+
+  await flow('a second match ends when the guest concedes', async () => {
+    const [host, guest] = players;
+    // The host is on the replay page after the replay review; both leave the finished room first.
+    await host.page.getByRole('banner').getByRole('button', { name: '返回首页' }).click();
+    await host.page.getByRole('button', { name: '房间连接' }).click();
+    // After its reload the host gives the service address again and is seated back at the finished table.
+    const hostLobby = host.page.getByRole('region', { name: '协议 v2 房间' });
+    await hostLobby.getByRole('textbox', { name: 'V2 服务地址' }).fill(practice.base);
+    await hostLobby.getByRole('button', { name: '连接', exact: true }).click();
+    for (const player of players) {
+      await player.page.getByRole('button', { name: '返回大厅' }).click();
+      await player.page.getByRole('region', { name: '协议 v2 房间' }).getByRole('button', { name: '创建 1v1 房间' }).waitFor();
+    }
+    await createAndJoin();
+    await submitAndReady();
+    await exchangeOpeningHands([0, 0]);
+
+    const actions = panel(guest.page);
+    await actions.getByRole('button', { name: '认输' }).click();
+    const confirm = actions.getByRole('group', { name: '确认认输？' });
+    const line = await send(guest, confirm.getByRole('button', { name: '确认认输' }));
+    assert.match(line, /已接受/);
+    for (const [player, outcome] of [
+      [host, '你获胜'],
+      [guest, '你落败'],
+    ]) {
+      const result = player.page.locator('.v2-result');
+      await result.getByText(outcome).waitFor();
+      assert.match(await result.innerText(), new RegExp(`胜者：${host.name}`));
+    }
+  });
+
+  // Whatever happened above, the pages' own errors are worth reading.
+  await t.test('neither page raised an error', () => {
+    assert.deepEqual(problems, []);
+  });
 });
