@@ -16,7 +16,6 @@ const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..')
 const artifacts = path.join(root, 'build/test-artifacts');
 let site;
 let practice;
-const pageErrors = [];
 
 before(async () => {
   fs.mkdirSync(artifacts, { recursive: true });
@@ -40,6 +39,7 @@ for (const size of [{ width: 1024, height: 700 }, { width: 1920, height: 1080 }]
   const tag = `${size.width}x${size.height}`;
   test(`at ${tag}: deck builder, lobby and demo match`, { timeout: 180000 }, async () => {
     const browser = await launchChromium({ viewport: size });
+    const pageErrors = [];
     try {
       const page = await browser.context.newPage();
       page.on('pageerror', (error) => pageErrors.push(`${tag}: ${error}`));
@@ -59,6 +59,7 @@ for (const size of [{ width: 1024, height: 700 }, { width: 1920, height: 1080 }]
       await pass.waitFor();
       assert.ok(await onScreen(page, pass), `"跳过回合" is on screen at ${tag}`);
       await page.screenshot({ path: path.join(artifacts, `layout-${tag}-demo-match.png`) });
+      assert.deepEqual(pageErrors, [], 'the page raised no uncaught errors');
     } finally {
       await browser.close();
     }
@@ -66,6 +67,7 @@ for (const size of [{ width: 1024, height: 700 }, { width: 1920, height: 1080 }]
 
   test(`at ${tag}: the duel table`, { timeout: 180000 }, async () => {
     const browser = await launchChromium({ viewport: size });
+    const pageErrors = [];
     try {
       const page = await browser.context.newPage();
       page.on('pageerror', (error) => pageErrors.push(`${tag}: ${error}`));
@@ -81,12 +83,9 @@ for (const size of [{ width: 1024, height: 700 }, { width: 1920, height: 1080 }]
       await keep.waitFor({ timeout: 20000 });
       assert.ok(await onScreen(page, keep), `the opening-hand confirmation is on screen at ${tag}`);
       await page.screenshot({ path: path.join(artifacts, `layout-${tag}-duel-setup.png`) });
+      assert.deepEqual(pageErrors, [], 'the page raised no uncaught errors');
     } finally {
       await browser.close();
     }
   });
 }
-
-test('no page raised uncaught errors', () => {
-  assert.deepEqual(pageErrors, []);
-});
