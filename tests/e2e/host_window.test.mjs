@@ -10,20 +10,16 @@ import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
-import { setTimeout as sleep } from 'node:timers/promises';
 import { fileURLToPath } from 'node:url';
 import zlib from 'node:zlib';
 
 import { WebKitDriver } from './support/host-webdriver.mjs';
 import { startPracticeServer } from './support/practice-server.mjs';
+import { flowSteps } from './support/steps.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const wrapper = path.join(root, 'tests/e2e/support/record-exit.sh');
 const artifacts = path.join(root, 'build/test-artifacts');
-const exitFile = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'lumenfall-host-')), 'exit-status');
-// The host's per-user data (and with it the card image cache) lives under XDG_DATA_HOME.
-const dataHome = fs.mkdtempSync(path.join(os.tmpdir(), 'lumenfall-data-'));
-const imageCache = path.join(dataHome, 'com.lumenfall.desktop-client', 'card-images');
 // A 1 x 1 PNG.
 const cachedPng = Buffer.from(
   'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==',
@@ -60,23 +56,74 @@ const largePng = (() => {
   ]);
 })();
 
-let driver;
-let session;
+// Whether the window shows the client's home page: "首页菜单" names the home menu region, so it may be an
+// accessible name rather than visible text.
+const homePageShown = `
+  if (!document.body) return false;
+  const text = document.body.textContent;
+  const names = [...document.querySelectorAll('[aria-label]')].map((node) => node.getAttribute('aria-label'));
+  return ['首页菜单', 'Lumenfall'].every((wanted) => text.includes(wanted) || names.includes(wanted));`;
 
-before(async () => {
-  process.env.LUMENFALL_EXIT_FILE = exitFile;
-  process.env.XDG_DATA_HOME = dataHome;
+// A host window of its own, on a profile of its own: the host's per-user data (and with it the card image
+// cache, here holding the two test images) lives under XDG_DATA_HOME, and the wrapper writes the host's
+// exit status to `exitFile`. Answers once the home page is shown.
+async function openWindow() {
+  const dataHome = fs.mkdtempSync(path.join(os.tmpdir(), 'lumenfall-data-'));
+  const exitFile = path.join(dataHome, 'exit-status');
+  const imageCache = path.join(dataHome, 'com.lumenfall.desktop-client', 'card-images');
   fs.mkdirSync(imageCache, { recursive: true });
   fs.writeFileSync(path.join(imageCache, 'LF-E2E-001.png'), cachedPng);
   fs.writeFileSync(path.join(imageCache, 'LF-E2E-LARGE.png'), largePng);
-  driver = await WebKitDriver.start();
-  session = await driver.newSession(wrapper, ['--automation']);
+  let driver;
+  let session;
+  const close = async () => {
+    if (session) await session.close().catch(() => {});
+    if (driver) await driver.stop();
+    fs.rmSync(dataHome, { recursive: true, force: true });
+  };
+  try {
+    driver = await WebKitDriver.start({ env: { LUMENFALL_EXIT_FILE: exitFile, XDG_DATA_HOME: dataHome } });
+    session = await driver.newSession(wrapper, ['--automation']);
+    await session.waitFor(homePageShown);
+  } catch (error) {
+    await close();
+    throw error;
+  }
+  return { session, exitFile, close };
+}
+
+// Resolves once `file` holds a whole line (the wrapper writes the exit status as one), watching its
+// directory for the write.
+async function fileWritten(file, timeoutMs) {
+  const written = () => fs.existsSync(file) && fs.readFileSync(file, 'utf8').endsWith('\n');
+  const watcher = fs.watch(path.dirname(file));
+  try {
+    await new Promise((resolve, reject) => {
+      const timer = setTimeout(() => reject(new Error(`${file} was not written within ${timeoutMs} ms`)), timeoutMs);
+      const check = () => {
+        if (!written()) return;
+        clearTimeout(timer);
+        resolve();
+      };
+      watcher.on('change', check);
+      check();
+    });
+  } finally {
+    watcher.close();
+  }
+}
+
+// The window the tests that only look (and leave the page as it was) share.
+let session;
+let closeWindow;
+
+before(async () => {
+  fs.mkdirSync(artifacts, { recursive: true });
+  ({ session, close: closeWindow } = await openWindow());
 });
 
 after(async () => {
-  if (session) await session.close().catch(() => {});
-  if (driver) await driver.stop();
-  fs.rmSync(dataHome, { recursive: true, force: true });
+  await closeWindow?.();
 });
 
 const twoAnimationFrames =
@@ -93,12 +140,7 @@ function directives(policy) {
 }
 
 test('the window shows the client home page from the embedded assets', async () => {
-  // "首页菜单" names the home menu region, so it may be an accessible name rather than visible text.
-  await session.waitFor(`
-    if (!document.body) return false;
-    const text = document.body.textContent;
-    const names = [...document.querySelectorAll('[aria-label]')].map((node) => node.getAttribute('aria-label'));
-    return ['首页菜单', 'Lumenfall'].every((wanted) => text.includes(wanted) || names.includes(wanted));`);
+  await session.waitFor(homePageShown);
   const page = await session.execute(
     `return { url: location.href, title: document.title, lang: document.documentElement.lang,
               width: innerWidth, height: innerHeight };`,
@@ -114,7 +156,6 @@ test('the window shows the client home page from the embedded assets', async () 
   await session.execute(twoAnimationFrames);
   const png = await session.screenshotPng();
   assert.equal(png.subarray(1, 4).toString('latin1'), 'PNG');
-  fs.mkdirSync(artifacts, { recursive: true });
   fs.writeFileSync(path.join(artifacts, 'host-home.png'), png);
 });
 
@@ -275,133 +316,144 @@ const typeInto = `
   field.dispatchEvent(new Event('input', { bubbles: true }));
   return true;`;
 
-test('in the window a fresh profile lands on the protocol v2 lobby, connects and creates a room', async () => {
-  const practice = await startPracticeServer();
+// A player's way through one window: each step starts where the previous one left the client (the
+// third one meets the connection the second one's service dropped).
+test('in the window a player goes from a fresh profile to a duel against the practice opponent', async (t) => {
+  const flow = flowSteps(t);
+  const { session, close } = await openWindow();
   try {
-    await session.waitFor(pressButton, ['房间连接']);
-    await session.waitFor(`return !!document.querySelector('[aria-label="协议 v2 房间"]');`);
-    await session.waitFor(typeInto, ['V2 服务地址', practice.base]);
-    await session.execute(twoAnimationFrames);
-    await session.waitFor(pressButton, ['连接']);
-    await session.waitFor(`
-      if (document.querySelector('.v2-badge[data-status="connected"]')) return true;
-      const again = [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === '连接 V2 服务');
-      if (again && !again.disabled) again.click();
-      return false;`);
-    await session.waitFor(typeInto, ['玩家名', '窗口玩家']);
-    await session.execute(twoAnimationFrames);
-    await session.waitFor(pressButton, ['创建 1v1 房间']);
-    await session.waitFor(`return /房间 \\S+/.test(document.querySelector('.v2-room')?.innerText ?? '');`);
-    const room = await session.execute(`return document.querySelector('.v2-room').innerText;`);
-    assert.match(room, /提交预组牌组/);
-    await session.execute(twoAnimationFrames);
-    const png = await session.screenshotPng();
-    fs.writeFileSync(path.join(artifacts, 'host-v2-lobby.png'), png);
-    // Back where the next test starts: no room held, the home page.
-    await session.waitFor(pressButton, ['离开房间']);
-    await session.execute(twoAnimationFrames);
-    await session.waitFor(pressButton, ['返回首页']);
-  } finally {
-    await practice.stop();
-  }
-});
+    await flow('in the window a fresh profile lands on the protocol v2 lobby, connects and creates a room', async () => {
+      const practice = await startPracticeServer();
+      try {
+        await session.waitFor(pressButton, ['房间连接']);
+        await session.waitFor(`return !!document.querySelector('[aria-label="协议 v2 房间"]');`);
+        await session.waitFor(typeInto, ['V2 服务地址', practice.base]);
+        await session.execute(twoAnimationFrames);
+        await session.waitFor(pressButton, ['连接']);
+        await session.waitFor(`
+          if (document.querySelector('.v2-badge[data-status="connected"]')) return true;
+          const again = [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === '连接 V2 服务');
+          if (again && !again.disabled) again.click();
+          return false;`);
+        await session.waitFor(typeInto, ['玩家名', '窗口玩家']);
+        await session.execute(twoAnimationFrames);
+        await session.waitFor(pressButton, ['创建 1v1 房间']);
+        await session.waitFor(`return /房间 \\S+/.test(document.querySelector('.v2-room')?.innerText ?? '');`);
+        const room = await session.execute(`return document.querySelector('.v2-room').innerText;`);
+        assert.match(room, /提交预组牌组/);
+        await session.execute(twoAnimationFrames);
+        const png = await session.screenshotPng();
+        fs.writeFileSync(path.join(artifacts, 'host-v2-lobby.png'), png);
+        // Back where the next step starts: no room held, the home page.
+        await session.waitFor(pressButton, ['离开房间']);
+        await session.execute(twoAnimationFrames);
+        await session.waitFor(pressButton, ['返回首页']);
+      } finally {
+        await practice.stop();
+      }
+    });
 
-test('in the window a player connects to the practice service and opens a room', async () => {
-  const practice = await startPracticeServer();
-  try {
-    for (const name of ['房间连接', '切换回旧房间界面']) {
-      await session.waitFor(pressButton, [name]);
-      await session.execute(twoAnimationFrames);
-    }
-    await session.waitFor(typeInto, ['服务地址', practice.base.replace('http:', 'ws:')]);
-    await session.execute(twoAnimationFrames);
-    await session.waitFor(pressButton, ['连接']);
-    await session.waitFor(`return document.querySelector('[role="status"].connection-status')?.textContent.includes('已连接');`);
-    await session.waitFor(typeInto, ['昵称', '窗口玩家']);
-    await session.execute(twoAnimationFrames);
-    await session.waitFor(`
-      const radio = document.querySelector('input[type="radio"][value="synthetic-demo"]');
-      if (!radio) return false;
-      radio.click();
-      return true;`);
-    await session.execute(twoAnimationFrames);
-    await session.waitFor(pressButton, ['创建房间']);
-    await session.waitFor(`return !!document.querySelector('[aria-label="房间大厅"]');`);
-    const lobby = await session.execute(`return document.querySelector('[aria-label="房间大厅"]').innerText;`);
-    assert.match(lobby, /演示规则（Synthetic Demo）/);
-    assert.match(lobby, /窗口玩家/);
-    assert.match(lobby, /等待中/);
-    await session.execute(twoAnimationFrames);
-    const png = await session.screenshotPng();
-    fs.writeFileSync(path.join(artifacts, 'host-room-lobby.png'), png);
-  } finally {
-    await practice.stop();
-  }
-});
+    await flow('in the window a player connects to the practice service and opens a room', async () => {
+      const practice = await startPracticeServer();
+      try {
+        for (const name of ['房间连接', '切换回旧房间界面']) {
+          await session.waitFor(pressButton, [name]);
+          await session.execute(twoAnimationFrames);
+        }
+        await session.waitFor(typeInto, ['服务地址', practice.base.replace('http:', 'ws:')]);
+        await session.execute(twoAnimationFrames);
+        await session.waitFor(pressButton, ['连接']);
+        await session.waitFor(`return document.querySelector('[role="status"].connection-status')?.textContent.includes('已连接');`);
+        await session.waitFor(typeInto, ['昵称', '窗口玩家']);
+        await session.execute(twoAnimationFrames);
+        await session.waitFor(`
+          const radio = document.querySelector('input[type="radio"][value="synthetic-demo"]');
+          if (!radio) return false;
+          radio.click();
+          return true;`);
+        await session.execute(twoAnimationFrames);
+        await session.waitFor(pressButton, ['创建房间']);
+        await session.waitFor(`return !!document.querySelector('[aria-label="房间大厅"]');`);
+        const lobby = await session.execute(`return document.querySelector('[aria-label="房间大厅"]').innerText;`);
+        assert.match(lobby, /演示规则（Synthetic Demo）/);
+        assert.match(lobby, /窗口玩家/);
+        assert.match(lobby, /等待中/);
+        await session.execute(twoAnimationFrames);
+        const png = await session.screenshotPng();
+        fs.writeFileSync(path.join(artifacts, 'host-room-lobby.png'), png);
+      } finally {
+        await practice.stop();
+      }
+    });
 
-test('in the window a player alone plays the first turn of a duel against the practice opponent', async () => {
-  const practice = await startPracticeServer(0, ['--opponent', '--opponent-delay', '300']);
-  try {
-    // The starter deck is read against the catalogue of this run's service.
-    for (const name of ['返回首页', '卡组管理']) {
-      await session.waitFor(pressButton, [name]);
-      await session.execute(twoAnimationFrames);
-    }
-    await session.waitFor(typeInto, ['仓库服务地址', practice.base]);
-    await session.execute(twoAnimationFrames);
-    await session.waitFor(`
-      const form = document.querySelector('[aria-label="仓库服务"]');
-      const retry = form && [...form.querySelectorAll('button')].find((b) => b.textContent.trim() === '重试');
-      if (!retry || retry.disabled) return false;
-      retry.click();
-      return true;`);
-    await session.waitFor(`return document.body.innerText.includes('余烬飞龙');`);
-    for (const name of ['返回首页', '房间连接']) {
-      await session.waitFor(pressButton, [name]);
-      await session.execute(twoAnimationFrames);
-    }
-    // The previous test's service is gone: the lobby says the connection is lost and offers another
-    // address; on the new service the old room is unknown, so the client lets it go.
-    await session.waitFor(`return !!document.querySelector('[aria-label="连接中断"]');`);
-    await session.waitFor(typeInto, ['服务地址', practice.base.replace('http:', 'ws:')]);
-    await session.execute(twoAnimationFrames);
-    await session.waitFor(pressButton, ['连接']);
-    await session.waitFor(`
-      const radio = document.querySelector('input[type="radio"][value="lumenfall-duel"]');
-      if (!radio || radio.disabled) return false;
-      radio.click();
-      return true;`);
-    await session.execute(twoAnimationFrames);
-    await session.waitFor(pressButton, ['创建房间']);
-    await session.waitFor(`return !!document.querySelector('[aria-label="房间大厅"]');`);
-    for (const name of ['载入预组 ironclad-kvt', '提交当前卡组', '准备开局']) {
-      await session.waitFor(pressButton, [name]);
-      await session.execute(twoAnimationFrames);
-    }
-    // The opponent joins and gets ready; the table opens on the opening hand, which the player keeps.
-    await session.waitFor(`
-      const keep = [...document.querySelectorAll('button')].find(
-        (b) => (b.getAttribute('aria-label') || '').startsWith('确认调度，已选') && !b.disabled);
-      if (!keep) return false;
-      keep.click();
-      return true;`, [], { timeoutMs: 30000 });
-    await session.waitFor(
-      `const head = document.querySelector('[aria-label="对局工具栏"]');
-       return !!head && /第 1 回合/.test(head.innerText) && !document.body.innerText.includes('指令处理中');`,
-      [],
-      { timeoutMs: 30000 },
-    );
-    const header = await session.execute(`return document.querySelector('[aria-label="对局工具栏"]').innerText;`);
-    assert.match(header, /窗口玩家 vs 练习对手|练习对手 vs 窗口玩家/);
-    await session.execute(twoAnimationFrames);
-    const png = await session.screenshotPng();
-    fs.writeFileSync(path.join(artifacts, 'host-duel-first-turn.png'), png);
+    await flow('in the window a player alone plays the first turn of a duel against the practice opponent', async () => {
+      const practice = await startPracticeServer(0, ['--opponent', '--opponent-delay', '300']);
+      try {
+        // The starter deck is read against the catalogue of this run's service.
+        for (const name of ['返回首页', '卡组管理']) {
+          await session.waitFor(pressButton, [name]);
+          await session.execute(twoAnimationFrames);
+        }
+        await session.waitFor(typeInto, ['仓库服务地址', practice.base]);
+        await session.execute(twoAnimationFrames);
+        await session.waitFor(`
+          const form = document.querySelector('[aria-label="仓库服务"]');
+          const retry = form && [...form.querySelectorAll('button')].find((b) => b.textContent.trim() === '重试');
+          if (!retry || retry.disabled) return false;
+          retry.click();
+          return true;`);
+        await session.waitFor(`return document.body.innerText.includes('余烬飞龙');`);
+        for (const name of ['返回首页', '房间连接']) {
+          await session.waitFor(pressButton, [name]);
+          await session.execute(twoAnimationFrames);
+        }
+        // The previous test's service is gone: the lobby says the connection is lost and offers another
+        // address; on the new service the old room is unknown, so the client lets it go.
+        await session.waitFor(`return !!document.querySelector('[aria-label="连接中断"]');`);
+        await session.waitFor(typeInto, ['服务地址', practice.base.replace('http:', 'ws:')]);
+        await session.execute(twoAnimationFrames);
+        await session.waitFor(pressButton, ['连接']);
+        await session.waitFor(`
+          const radio = document.querySelector('input[type="radio"][value="lumenfall-duel"]');
+          if (!radio || radio.disabled) return false;
+          radio.click();
+          return true;`);
+        await session.execute(twoAnimationFrames);
+        await session.waitFor(pressButton, ['创建房间']);
+        await session.waitFor(`return !!document.querySelector('[aria-label="房间大厅"]');`);
+        for (const name of ['载入预组 ironclad-kvt', '提交当前卡组', '准备开局']) {
+          await session.waitFor(pressButton, [name]);
+          await session.execute(twoAnimationFrames);
+        }
+        // The opponent joins and gets ready; the table opens on the opening hand, which the player keeps.
+        await session.waitFor(`
+          const keep = [...document.querySelectorAll('button')].find(
+            (b) => (b.getAttribute('aria-label') || '').startsWith('确认调度，已选') && !b.disabled);
+          if (!keep) return false;
+          keep.click();
+          return true;`, [], { timeoutMs: 30000 });
+        await session.waitFor(
+          `const head = document.querySelector('[aria-label="对局工具栏"]');
+           return !!head && /第 1 回合/.test(head.innerText) && !document.body.innerText.includes('指令处理中');`,
+          [],
+          { timeoutMs: 30000 },
+        );
+        const header = await session.execute(`return document.querySelector('[aria-label="对局工具栏"]').innerText;`);
+        assert.match(header, /窗口玩家 vs 练习对手|练习对手 vs 窗口玩家/);
+        await session.execute(twoAnimationFrames);
+        const png = await session.screenshotPng();
+        fs.writeFileSync(path.join(artifacts, 'host-duel-first-turn.png'), png);
+      } finally {
+        await practice.stop();
+      }
+    });
   } finally {
-    await practice.stop();
+    await close();
   }
 });
 
 test('exit_client answers null and the host exits with code 0', async () => {
+  const { session, exitFile, close } = await openWindow();
   // The host ends right after answering, and WebKitWebDriver's reply to a script that is still running
   // then may never arrive. So the page reports what it saw to a listener here, by a synchronous request:
   // that holds the page's thread, and with it the round trip the host waits for before it ends.
@@ -432,11 +484,11 @@ test('exit_client answers null and the host exits with code 0', async () => {
       [reportUrl],
     );
 
-    const deadline = Date.now() + 10000;
-    while (!fs.existsSync(exitFile) && Date.now() < deadline) await sleep(50);
+    await fileWritten(exitFile, 10000);
     assert.deepEqual(reports, [{ resolved: null }]);
     assert.equal(fs.readFileSync(exitFile, 'utf8').trim(), '0');
   } finally {
     listener.close();
+    await close();
   }
 });

@@ -67,14 +67,48 @@ export class HostSession {
     }
   }
 
-  async waitFor(body, args = [], { timeoutMs = 20000, intervalMs = 100 } = {}) {
+  // Answers the first true value of `body` (a function body, like execute's) in the page. The page looks
+  // again whenever its document changes, so the answer comes with the render that makes it true; one
+  // script waits at most a few seconds, and one that the page dropped (a document still loading was
+  // replaced) is sent again, a few times in a row at most, until `timeoutMs` has passed.
+  async waitFor(body, args = [], { timeoutMs = 20000 } = {}) {
     const deadline = Date.now() + timeoutMs;
+    let lastError = null;
+    let errorsInARow = 0;
     for (;;) {
-      const value = await this.execute(body, args);
-      if (value) return value;
-      if (Date.now() > deadline) throw new Error(`condition not met within ${timeoutMs} ms: ${body}`);
-      await sleep(intervalMs);
+      const remaining = deadline - Date.now();
+      if (remaining <= 0) break;
+      try {
+        const answer = await this.execute(
+          `return (async (args, sliceMs) => {
+            const check = function () {\n${body}\n};
+            const until = Date.now() + sliceMs;
+            for (;;) {
+              const value = await check.apply(null, args);
+              if (value) return { value };
+              if (Date.now() >= until) return { value: null };
+              await new Promise((resolve) => {
+                const finish = () => {
+                  observer.disconnect();
+                  clearTimeout(timer);
+                  resolve();
+                };
+                const observer = new MutationObserver(finish);
+                observer.observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
+                const timer = setTimeout(finish, until - Date.now());
+              });
+            }
+          })(arguments[0], arguments[1]);`,
+          [args, Math.min(remaining, 5000)],
+        );
+        errorsInARow = 0;
+        if (answer?.value) return answer.value;
+      } catch (error) {
+        lastError = error;
+        if (++errorsInARow >= 5) throw error;
+      }
     }
+    throw new Error(`condition not met within ${timeoutMs} ms${lastError ? ` (last error: ${lastError.message})` : ''}: ${body}`);
   }
 
   close() {
@@ -83,10 +117,12 @@ export class HostSession {
 }
 
 export class WebKitDriver {
-  static async start() {
+  // `env` is added to this process's environment for the driver and the browsers it starts.
+  static async start({ env = {} } = {}) {
     const port = await freeLoopbackPort();
     const child = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
       stdio: ['ignore', 'inherit', 'inherit'],
+      env: { ...process.env, ...env },
     });
     const driver = new WebKitDriver(`http://127.0.0.1:${port}`, child);
     const deadline = Date.now() + 10000;
