@@ -16,14 +16,15 @@ export async function saveAndReviewReplay(page, { hiddenNames = [], opponentHand
   console.log(`replay library after saving: ${stored} UTF-16 units`);
 
   await page.reload();
-  // A reloaded client may take its seat again and open the match page by itself: go to the replay page
-  // through the frame and the home menu until it is there.
+  // A reloaded client may take its seat again and open the match page by itself, also after it was sent
+  // elsewhere: go to the replay page through the frame and the home menu until it is there. Each try
+  // waits for the replay page to show and goes on at once when it does.
   const replayPage = page.getByText('保存在本机的对局画面，按当时的玩家视角回看。');
   for (let attempt = 0; attempt < 20 && (await replayPage.count()) === 0; attempt++) {
     const home = page.getByRole('button', { name: '返回首页', exact: true });
     if ((await home.count()) > 0) await home.first().click({ timeout: 2000 }).catch(() => {});
     await page.getByRole('button', { name: '对局回放', exact: true }).first().click({ timeout: 2000 }).catch(() => {});
-    await page.waitForTimeout(250);
+    await replayPage.first().waitFor({ timeout: 2000 }).catch(() => {});
   }
   await replayPage.waitFor();
   const open = page.getByRole('button', { name: /^查看回放 / }).first();
