@@ -469,7 +469,9 @@ test('exit_client answers null and the host exits with code 0', async () => {
   await new Promise((resolve) => listener.listen(0, '127.0.0.1', resolve));
   try {
     const reportUrl = `http://127.0.0.1:${listener.address().port}/`;
-    await session.execute(
+    // Whether WebKitWebDriver still answers this script before the host is gone does not matter, so it
+    // is not waited for: what the page saw comes through the listener, the exit status through the file.
+    session.execute(
       `
       const reportUrl = arguments[0];
       const report = (outcome) => {
@@ -477,12 +479,12 @@ test('exit_client answers null and the host exits with code 0', async () => {
         request.open('POST', reportUrl, false);
         request.send(JSON.stringify(outcome));
       };
-      // Started after this script has answered.
+      // Started once this script has returned.
       setTimeout(() => window.lumenfallHost.invoke('exit_client', {}).then(
-        (value) => report({ resolved: value }), (error) => report({ rejected: error.message })), 100);
+        (value) => report({ resolved: value }), (error) => report({ rejected: error.message })));
       return true;`,
       [reportUrl],
-    );
+    ).catch(() => {});
 
     await fileWritten(exitFile, 10000);
     assert.deepEqual(reports, [{ resolved: null }]);
