@@ -189,7 +189,10 @@ async function exchangeOpeningHands(swaps) {
       done.add(index);
     }
     // The next window opens when the service has taken the last answer: a table changes.
-    if (done.size < players.length && !(await changes.since(mark, 'exchange').then(() => true, () => false))) break;
+    if (done.size < players.length) {
+      const changed = await changes.since(mark, 'the next opening-hand exchange window').then(() => true, () => false);
+      if (!changed) break;
+    }
   }
   if (done.size < players.length) {
     const texts = [];
