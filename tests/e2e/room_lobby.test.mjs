@@ -138,7 +138,10 @@ test('two players meet in a synthetic-demo room, chat, survive a dropped connect
     await guest.page.waitForFunction(() => !document.querySelector('.chat-offline'));
     await input.fill('我回来了');
     await input.press('Enter');
-    await host.page.getByRole('log', { name: '房间聊天消息' }).getByText('我回来了').waitFor();
+    await host.page.getByRole('log', { name: '房间聊天消息' }).getByText('我回来了').waitFor().catch(async (error) => {
+      const chat = await guest.page.getByRole('region', { name: '房间聊天' }).innerText();
+      throw new Error(`${error.message}\nthe guest's chat panel:\n${chat}\nits input: ${await input.inputValue()}`);
+    });
     assert.equal(await rows(), before);
     assert.match(await host.page.getByRole('log', { name: '房间聊天消息' }).innerText(), /#3/);
   });
