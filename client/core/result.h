@@ -30,6 +30,9 @@ inline Failure<std::string> fail(std::string_view text) {
   return {std::string(text)};
 }
 
+// Why a frame from a service was not taken: it was not JSON at all, or it matched no message it may be.
+enum class ReadProblem { Unreadable, Unrecognised };
+
 template <typename T>
 inline constexpr bool kIsFailure = false;
 template <typename E>
@@ -49,6 +52,7 @@ class [[nodiscard]] Result {
   requires(std::constructible_from<T, U&&> && !kIsFailure<std::remove_cvref_t<U>> &&
            !std::same_as<std::remove_cvref_t<U>, Result> &&
            (std::same_as<T, E> || std::same_as<std::remove_cvref_t<U>, T> || !std::constructible_from<E, U&&>))
+      // NOLINTNEXTLINE(bugprone-forwarding-reference-overload): the constraint above leaves out Result itself.
       Result(U&& value)
       : state_(std::in_place_index<0>, std::forward<U>(value)) {}
 

@@ -8,14 +8,8 @@ namespace lumenfall::inspect {
 Reader roomMessageReader() {
   return {"room-message", {}, "", [](std::string_view input, const Options&) {
             const auto read = room::readServerMessage(input);
-            switch (read.problem) {
-              case room::ServerMessageRead::Problem::None:
-                return Verdict::accepted();
-              case room::ServerMessageRead::Problem::Unreadable:
-                return Verdict::rejected("服务端返回了无法识别的数据。");
-              case room::ServerMessageRead::Problem::Unrecognised:
-                break;
-            }
+            if (read.ok()) return Verdict::accepted();
+            if (read.error() == core::ReadProblem::Unreadable) return Verdict::rejected("服务端返回了无法识别的数据。");
             return Verdict::rejected("服务端返回了无法识别的消息。");
           }};
 }

@@ -17,6 +17,7 @@
 #include "client/room/client_messages.h"
 #include "client/room/room_session_state.h"
 #include "client/room/server_messages.h"
+#include "client/room/session_parts.h"
 
 namespace lumenfall::room {
 
@@ -58,15 +59,7 @@ inline constexpr int kMaxSendings = 3;
 // min(500 × 2^(attempt−1), 15000) ms, before jitter.
 double reconnectDelay(int attempt);
 
-struct RoomSessionServices {
-  platform::Storage& sessionStorage;
-  platform::Timers& timers;
-  platform::RandomSource& random;
-  platform::WebSocketFactory& sockets;
-  // The room-protocol address used when the player types nothing.
-  std::string defaultAddress;
-};
-
+// The room session's public face. Its work is done by the parts in session_parts.h, one per seam.
 class RoomSessionClient {
  public:
   // Reads the resume record back; resuming it is the owner's call (resumeStoredSession).
@@ -75,8 +68,8 @@ class RoomSessionClient {
   RoomSessionClient(const RoomSessionClient&) = delete;
   RoomSessionClient& operator=(const RoomSessionClient&) = delete;
 
-  const RoomSessionState& state() const { return state_; }
-  ConnectionStatus connectionStatus() const { return connectionStatusOf(state_.status, state_.handshakeReady); }
+  const RoomSessionState& state() const { return core_.state(); }
+  ConnectionStatus connectionStatus() const { return connectionStatusOf(state().status, state().handshakeReady); }
 
   bool connect(std::string_view address);
   bool resumeStoredSession();
@@ -85,117 +78,44 @@ class RoomSessionClient {
   void leaveSession();
 
   bool createRoom(std::string_view playerName, std::string_view rulesetId = kFoundationRuleset,
-                  const std::optional<EventRegion>& region = std::nullopt);
-  bool joinRoom(std::string_view playerName, std::string_view roomId);
-  bool sendChat(std::string_view text);
+                  const std::optional<EventRegion>& region = std::nullopt) {
+    return requests_.createRoom(playerName, rulesetId, region);
+  }
+  bool joinRoom(std::string_view playerName, std::string_view roomId) { return requests_.joinRoom(playerName, roomId); }
+  bool sendChat(std::string_view text) { return requests_.sendChat(text); }
 
-  std::optional<std::string> submitDeckTracked(const core::Json& deck);
-  std::optional<std::string> setReadyTracked(bool ready);
+  std::optional<std::string> submitDeckTracked(const core::Json& deck) { return requests_.submitDeckTracked(deck); }
+  std::optional<std::string> setReadyTracked(bool ready) { return requests_.setReadyTracked(ready); }
   bool submitDeck(const core::Json& deck) { return submitDeckTracked(deck).has_value(); }
   bool setReady(bool ready) { return setReadyTracked(ready).has_value(); }
-  bool syncEvents();
+  bool syncEvents() { return requests_.syncEvents(); }
 
-  bool sendCommand(const FoundationCommand& command);
-  bool pass();
-  bool concede();
-  bool playCard(std::string_view instanceId, const std::optional<std::vector<Target>>& targets = std::nullopt);
+  bool sendCommand(const FoundationCommand& command) { return requests_.sendCommand(command); }
+  bool pass() { return requests_.pass(); }
+  bool concede() { return requests_.concede(); }
+  bool playCard(std::string_view instanceId, const std::optional<std::vector<Target>>& targets = std::nullopt) {
+    return requests_.playCard(instanceId, targets);
+  }
   bool respondPrompt(std::string_view promptId, std::string_view optionId,
-                     std::optional<std::int64_t> stateVersion = std::nullopt);
+                     std::optional<std::int64_t> stateVersion = std::nullopt) {
+    return requests_.respondPrompt(promptId, optionId, stateVersion);
+  }
   bool submitPlayerCommand(const FoundationCommand& command) { return sendCommand(command); }
-  bool submitDuelCommand(const core::Json& command);
-  bool submitDuelCommandPacket(const core::Json& packet);
-  bool submitDuelOperation(const core::Json& command, const duel::CommandPacket* packet);
+  bool submitDuelCommand(const core::Json& command) { return requests_.submitDuelCommand(command); }
+  bool submitDuelCommandPacket(const core::Json& packet) { return requests_.submitDuelCommandPacket(packet); }
+  bool submitDuelOperation(const core::Json& command, const duel::CommandPacket* packet) {
+    return requests_.submitDuelOperation(command, packet);
+  }
 
-  std::string nextRequestId(std::string_view kind) { return requestIds_.next(kind); }
+  std::string nextRequestId(std::string_view kind) { return core_.nextRequestId(kind); }
 
  private:
-  enum class OpenMode { Connecting, Reconnecting };
-
-  // Connection (room_session_client.cpp).
-  void openSocket(OpenMode mode);
-  void onSocketOpen(std::uint64_t generation);
-  void onSocketMessage(std::uint64_t generation, const std::string& text);
-  void onSocketClose(std::uint64_t generation);
-  void onSocketError(std::uint64_t generation);
-  bool socketOpen() const;
-  bool currentSocket(std::uint64_t generation) const { return socket_ && generation == state_.socketGeneration; }
-  void closeAndForgetSocket();
-  void sendHello();
-  void scheduleReconnect();
-  void startHeartbeat();
-  void heartbeatTick();
-  void stopHeartbeat();
-  void cancelReconnectTimer();
-  // Requests need a ready connection; hello and ping only an open socket.
-  bool sendRequest(const core::Json& message);
-  bool sendRaw(const core::Json& message);
-  void stopCommon();
-  void stopAfterSessionReplaced();
-  void stopForProtocolMismatch();
-  void reconnectWithoutSession();
-  void applySession(const std::optional<HeldSession>& session);
-  bool heldSessionOnCurrentAddress(const HeldSession& session) const;
-
-  // Shared steps.
-  void setStatus(SessionStatus status);
-  void setHandshake(bool ready);
-  void report(std::string_view text);
-  void setChatError(const std::optional<std::string>& text);
-  void publishProjection(const FoundationProjection* projection);
-  void publishMatchEvents(const std::vector<MatchEvent>& events);
-  void publishRoomEvents(const std::vector<RoomEvent>& events);
-  void publishRoomId(const std::optional<std::string>& roomId);
-  void publishRoomView(const RoomRecord* room);
-  void clearPendingCommand();
-  void endPendingRoomRequest(bool notifyFailure);
-  void dropPendingChat();
-  void forgetDuelProjection();
-  void dropRoomWitness();
-  // Forgets how far the projection, the room and both event streams had come: what arrives next is
-  // taken as it is, not compared with an older session or socket.
-  void forgetSequenceNumbers();
-  void forgetRoomFacts();
-  void prepareForRetry();
-  void clearChat();
-
-  // Commands, room requests and chat (room_session_requests.cpp).
-  bool startCommand(CommandNamespace commandNamespace, const std::optional<FoundationCommand>& foundation,
-                    const core::Json& duelCommand, const duel::CommandPacket* packet, std::int64_t expectedVersion,
-                    std::int64_t eventSeq, const std::string& matchId);
-  bool sendPendingCommand();
-  void armCommandTimer();
-  void retryPendingCommand(bool force);
-  bool duelProjectionActionable() const;
-  bool duelContextIsCurrent() const;
-  std::optional<std::string> startRoomRequest(RoomRequestType type, const core::Json& message,
-                                              std::optional<bool> ready);
-  void attemptPendingChat();
-  void sendChatSync();
-  bool rosterHoldsSessionPlayer() const;
-
-  // Folding of incoming messages (session_folding*.cpp).
-  void fold(const ServerMessage& message, std::uint64_t generation);
-  bool belongsToActiveRoom(std::string_view roomId, std::uint64_t generation) const;
-  void foldWelcome(const Welcome& welcome, std::uint64_t generation);
-  void foldRoom(const RoomRecord& room, std::uint64_t generation);
-  void foldOwnerDeckConfirmation(const duel::OwnerDeckConfirmation& confirmation, std::uint64_t generation);
-  void acceptOwnerDeckConfirmation(const duel::OwnerDeckConfirmation& confirmation, std::uint64_t generation);
-  void foldRoomEvents(const RoomEvents& events, std::uint64_t generation);
-  void foldRoomChat(const RoomChat& chat, std::uint64_t generation);
-  void foldChatAccepted(const RoomChatAccepted& accepted, std::uint64_t generation);
-  void foldRequestResult(const RequestResult& result, std::uint64_t generation);
-  void foldProjection(const ProjectionMessage& message, std::uint64_t generation);
-  void foldEvents(const EventsMessage& message, std::uint64_t generation);
-  void foldDuelProjection(const DuelProjectionMessage& message, std::uint64_t generation);
-  void refuseDowngrade();
-  void foldError(const ErrorMessage& error, std::uint64_t generation);
-  bool roomRequestMatchesContext(const PendingRoomRequest& request) const;
-
-  RoomSessionServices services_;
-  RoomSessionHandlers handlers_;
-  RoomSessionState state_;
-  std::unique_ptr<platform::WebSocket> socket_;
-  RequestIds requestIds_;
+  SessionCore core_;
+  RoomSessionState& state_;
+  RoomSessionServices& services_;
+  RoomConnection connection_;
+  RoomRequestTracker requests_;
+  SessionFolder folder_;
 };
 
 }  // namespace lumenfall::room

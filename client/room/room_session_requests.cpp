@@ -1,4 +1,4 @@
-// The operations of RoomSessionClient that send requests: room entry, commands with their retries,
+// The room session's requests: room entry, commands with their retries,
 // the two tracked room requests and chat.
 #include "client/core/json_access.h"
 #include "client/core/player_name.h"
@@ -27,81 +27,82 @@ bool isHeldBackByClock(const std::optional<AcknowledgedClock>& clock, std::int64
 
 // --- entering a room ---------------------------------------------------------------------------
 
-bool RoomSessionClient::createRoom(std::string_view playerName, std::string_view rulesetId,
-                                   const std::optional<EventRegion>& region) {
+bool RoomRequestTracker::createRoom(std::string_view playerName, std::string_view rulesetId,
+                                    const std::optional<EventRegion>& region) {
   const auto name = core::checkedPlayerName(playerName);
   if (!name) {
-    report(kInvalidNameText);
+    core_.report(kInvalidNameText);
     return false;
   }
   if (rulesetId.empty()) rulesetId = kFoundationRuleset;
   if (region && (rulesetId != kDuelRuleset || !isEventRegion(*region))) {
-    report(kInvalidRegionText);
+    core_.report(kInvalidRegionText);
     return false;
   }
-  const std::string requestId = nextRequestId("create");
-  if (!sendRequest(createRoomMessage(requestId, *name, std::string(rulesetId), region))) return false;
+  const std::string requestId = core_.nextRequestId("create");
+  if (!connection_.sendRequest(createRoomMessage(requestId, *name, std::string(rulesetId), region))) return false;
   if (!state_.session) state_.expectedSessionRequest = ExpectedSessionRequest{requestId, state_.socketGeneration};
   return true;
 }
 
-bool RoomSessionClient::joinRoom(std::string_view playerName, std::string_view roomId) {
+bool RoomRequestTracker::joinRoom(std::string_view playerName, std::string_view roomId) {
   const auto name = core::checkedPlayerName(playerName);
   if (!name) {
-    report(kInvalidNameText);
+    core_.report(kInvalidNameText);
     return false;
   }
   const std::string_view trimmedRoom = core::trimWhiteSpace(roomId);
   if (trimmedRoom.empty()) {
-    report(kEmptyRoomIdText);
+    core_.report(kEmptyRoomIdText);
     return false;
   }
-  const std::string requestId = nextRequestId("join");
-  if (!sendRequest(joinRoomMessage(requestId, std::string(trimmedRoom), *name))) return false;
+  const std::string requestId = core_.nextRequestId("join");
+  if (!connection_.sendRequest(joinRoomMessage(requestId, std::string(trimmedRoom), *name))) return false;
   if (!state_.session) state_.expectedSessionRequest = ExpectedSessionRequest{requestId, state_.socketGeneration};
   return true;
 }
 
-bool RoomSessionClient::syncEvents() {
+bool RoomRequestTracker::syncEvents() {
   if (!state_.session) {
-    report(kNoSessionSyncText);
+    core_.report(kNoSessionSyncText);
     return false;
   }
   const std::optional<std::int64_t> afterEventSeq =
       state_.activeNamespace == CommandNamespace::Duel ? std::nullopt : state_.latestEventSeq;
-  return sendRequest(syncEventsMessage(nextRequestId("sync-events"), afterEventSeq, state_.latestRoomEventSeq));
+  return connection_.sendRequest(
+      syncEventsMessage(core_.nextRequestId("sync-events"), afterEventSeq, state_.latestRoomEventSeq));
 }
 
 // --- foundation commands -----------------------------------------------------------------------
 
-bool RoomSessionClient::sendCommand(const FoundationCommand& command) {
+bool RoomRequestTracker::sendCommand(const FoundationCommand& command) {
   if (state_.activeNamespace != CommandNamespace::Legacy || !state_.latestProjectionVersion) {
-    report(kNoProjectionText);
+    core_.report(kNoProjectionText);
     return false;
   }
   if (state_.pendingCommand) {
-    report(kCommandPendingText);
+    core_.report(kCommandPendingText);
     return false;
   }
   return startCommand(CommandNamespace::Legacy, command, core::Json(), nullptr, *state_.latestProjectionVersion,
                       state_.latestEventSeq.value_or(0), "");
 }
 
-bool RoomSessionClient::pass() {
+bool RoomRequestTracker::pass() {
   FoundationCommand command;
   command.type = FoundationCommand::Type::Pass;
   return sendCommand(command);
 }
 
-bool RoomSessionClient::concede() {
+bool RoomRequestTracker::concede() {
   FoundationCommand command;
   command.type = FoundationCommand::Type::Concede;
   return sendCommand(command);
 }
 
-bool RoomSessionClient::playCard(std::string_view instanceId, const std::optional<std::vector<Target>>& targets) {
+bool RoomRequestTracker::playCard(std::string_view instanceId, const std::optional<std::vector<Target>>& targets) {
   if (instanceId.empty()) {
-    report(kInvalidHandCardText);
+    core_.report(kInvalidHandCardText);
     return false;
   }
   FoundationCommand command;
@@ -111,10 +112,10 @@ bool RoomSessionClient::playCard(std::string_view instanceId, const std::optiona
   return sendCommand(command);
 }
 
-bool RoomSessionClient::respondPrompt(std::string_view promptId, std::string_view optionId,
-                                      std::optional<std::int64_t> stateVersion) {
+bool RoomRequestTracker::respondPrompt(std::string_view promptId, std::string_view optionId,
+                                       std::optional<std::int64_t> stateVersion) {
   if (promptId.empty() || optionId.empty()) {
-    report(kInvalidChoiceText);
+    core_.report(kInvalidChoiceText);
     return false;
   }
   FoundationCommand command;
@@ -127,14 +128,14 @@ bool RoomSessionClient::respondPrompt(std::string_view promptId, std::string_vie
 
 // --- duel commands -----------------------------------------------------------------------------
 
-bool RoomSessionClient::duelContextIsCurrent() const {
+bool RoomRequestTracker::duelContextIsCurrent() const {
   return state_.duelProjectionContext && state_.session && *state_.duelProjectionContext == *state_.session &&
-         state_.session->serverUrl == state_.serverUrl && rosterHoldsSessionPlayer();
+         state_.session->serverUrl == state_.serverUrl && core_.rosterHoldsSessionPlayer();
 }
 
-bool RoomSessionClient::duelProjectionActionable() const {
+bool RoomRequestTracker::duelProjectionActionable() const {
   if (state_.activeNamespace != CommandNamespace::Duel || !state_.duelProjection) return false;
-  if (state_.duelProjectionSocketGeneration != state_.socketGeneration || !socket_) return false;
+  if (state_.duelProjectionSocketGeneration != state_.socketGeneration || !connection_.hasSocket()) return false;
   const duel::DuelMatch& match = state_.duelProjection->match;
   if (isHeldBackByClock(state_.duelAcknowledgedClock, match.stateVersion, match.eventSeq)) return false;
   if (!duelContextIsCurrent()) return false;
@@ -142,34 +143,34 @@ bool RoomSessionClient::duelProjectionActionable() const {
            match.playing->frame.phase == duel::Phase::Ended);
 }
 
-bool RoomSessionClient::submitDuelCommand(const core::Json& command) {
+bool RoomRequestTracker::submitDuelCommand(const core::Json& command) {
   return submitDuelOperation(command, nullptr);
 }
 
-bool RoomSessionClient::submitDuelCommandPacket(const core::Json& packet) {
+bool RoomRequestTracker::submitDuelCommandPacket(const core::Json& packet) {
   const auto read = duel::readCommandPacket(packet);
   if (!read || !state_.duelProjection ||
       state_.duelProjection->projectionSchema != duel::ProjectionSchema::V3Actions1 ||
       read->expectedVersion != state_.duelProjection->match.stateVersion) {
-    report(kStalePacketText);
+    core_.report(kStalePacketText);
     return false;
   }
   return submitDuelOperation(core::member(packet, "command"), &*read);
 }
 
-bool RoomSessionClient::submitDuelOperation(const core::Json& command, const duel::CommandPacket* packet) {
+bool RoomRequestTracker::submitDuelOperation(const core::Json& command, const duel::CommandPacket* packet) {
   const duel::CommandProfile profile = profileOf(state_.duelProjection);
   const auto typed = duel::readDuelCommand(command, profile);
   if (!typed) {
-    report(kInvalidDuelCommandText);
+    core_.report(kInvalidDuelCommandText);
     return false;
   }
   if (state_.pendingCommand) {
-    report(kCommandPendingText);
+    core_.report(kCommandPendingText);
     return false;
   }
   if (!duelProjectionActionable()) {
-    report(kNoActionableDuelText);
+    core_.report(kNoActionableDuelText);
     return false;
   }
   const duel::DuelProjection& projection = *state_.duelProjection;
@@ -181,7 +182,7 @@ bool RoomSessionClient::submitDuelOperation(const core::Json& command, const due
     }
   }
   if (!offered) {
-    report(kNotOfferedText);
+    core_.report(kNotOfferedText);
     return false;
   }
   return startCommand(CommandNamespace::Duel, std::nullopt, command, packet, projection.match.stateVersion,
@@ -190,20 +191,20 @@ bool RoomSessionClient::submitDuelOperation(const core::Json& command, const due
 
 // --- the pending command -----------------------------------------------------------------------
 
-bool RoomSessionClient::startCommand(CommandNamespace commandNamespace,
-                                     const std::optional<FoundationCommand>& foundation, const core::Json& duelCommand,
-                                     const duel::CommandPacket* packet, std::int64_t expectedVersion,
-                                     std::int64_t eventSeq, const std::string& matchId) {
+bool RoomRequestTracker::startCommand(CommandNamespace commandNamespace,
+                                      const std::optional<FoundationCommand>& foundation, const core::Json& duelCommand,
+                                      const duel::CommandPacket* packet, std::int64_t expectedVersion,
+                                      std::int64_t eventSeq, const std::string& matchId) {
   if (state_.pendingCommand) {
-    report(kCommandPendingText);
+    core_.report(kCommandPendingText);
     return false;
   }
   if (!state_.session) {
-    report(kNoSessionText);
+    core_.report(kNoSessionText);
     return false;
   }
   if (!state_.handshakeReady || state_.status != SessionStatus::Connected) {
-    report(kNotReadyText);
+    core_.report(kNotReadyText);
     return false;
   }
   PendingCommand pending;
@@ -212,7 +213,7 @@ bool RoomSessionClient::startCommand(CommandNamespace commandNamespace,
   if (commandNamespace == CommandNamespace::Duel) {
     pending.duelCommand = duelCommand;
     if (!duel::checkDuelCommand(pending.duelCommand, profileOf(state_.duelProjection))) {
-      report(kInvalidDuelCommandText);
+      core_.report(kInvalidDuelCommandText);
       return false;
     }
     if (state_.duelProjection && state_.duelProjection->projectionSchema == duel::ProjectionSchema::V3Actions1) {
@@ -221,10 +222,10 @@ bool RoomSessionClient::startCommand(CommandNamespace commandNamespace,
   }
   pending.commandId = packet ? packet->commandId : services_.random.randomUuid();
   if (pending.commandId.empty()) {
-    report(kNoSecureIdText);
+    core_.report(kNoSecureIdText);
     return false;
   }
-  pending.requestId = packet ? packet->requestId : nextRequestId("command");
+  pending.requestId = packet ? packet->requestId : core_.nextRequestId("command");
   pending.expectedVersion = expectedVersion;
   pending.eventSeq = eventSeq;
   pending.matchId = matchId;
@@ -234,24 +235,24 @@ bool RoomSessionClient::startCommand(CommandNamespace commandNamespace,
   state_.pendingCommand = std::move(pending);
   if (handlers_.onPendingCommand) handlers_.onPendingCommand(true);
   if (!sendPendingCommand()) {
-    clearPendingCommand();
+    core_.clearPendingCommand();
     return false;
   }
   armCommandTimer();
   return true;
 }
 
-bool RoomSessionClient::sendPendingCommand() {
+bool RoomRequestTracker::sendPendingCommand() {
   const PendingCommand& pending = *state_.pendingCommand;
   if (pending.commandNamespace == CommandNamespace::Legacy) {
-    return sendRequest(
+    return connection_.sendRequest(
         commandMessage(pending.requestId, pending.commandId, pending.expectedVersion, *pending.foundationCommand));
   }
-  return sendRequest(duelCommandMessage(pending.duelCommandProfile, pending.requestId, pending.commandId,
-                                        pending.expectedVersion, pending.duelCommand));
+  return connection_.sendRequest(duelCommandMessage(pending.duelCommandProfile, pending.requestId, pending.commandId,
+                                                    pending.expectedVersion, pending.duelCommand));
 }
 
-void RoomSessionClient::armCommandTimer() {
+void RoomRequestTracker::armCommandTimer() {
   PendingCommand& pending = *state_.pendingCommand;
   if (pending.timeoutTimer) services_.timers.clearTimeout(*pending.timeoutTimer);
   pending.timeoutTimer = services_.timers.setTimeout(kConfirmationTimeoutMs, [this] {
@@ -261,15 +262,15 @@ void RoomSessionClient::armCommandTimer() {
   });
 }
 
-void RoomSessionClient::retryPendingCommand(bool force) {
+void RoomRequestTracker::retryPendingCommand(bool force) {
   if (!state_.pendingCommand) return;
   PendingCommand& pending = *state_.pendingCommand;
   if (!force && !pending.retryDue) return;
-  if (!heldSessionOnCurrentAddress(pending.session)) {
-    clearPendingCommand();
+  if (!core_.heldSessionOnCurrentAddress(pending.session)) {
+    core_.clearPendingCommand();
     return;
   }
-  if (state_.status != SessionStatus::Connected || !state_.handshakeReady || !socketOpen() ||
+  if (state_.status != SessionStatus::Connected || !state_.handshakeReady || !connection_.socketOpen() ||
       state_.activeNamespace != pending.commandNamespace) {
     return;
   }
@@ -284,17 +285,17 @@ void RoomSessionClient::retryPendingCommand(bool force) {
     pending.eventSeq = state_.latestEventSeq.value_or(0);
   }
   if (pending.attempt >= kMaxSendings) {
-    clearPendingCommand();
-    report(kCommandTimeoutText);
+    core_.clearPendingCommand();
+    core_.report(kCommandTimeoutText);
     return;
   }
   ++pending.attempt;
   pending.retryDue = false;
-  pending.requestId = nextRequestId("command");
+  pending.requestId = core_.nextRequestId("command");
   pending.sentRequests[pending.requestId] = state_.socketGeneration;
   pending.socketGeneration = state_.socketGeneration;
   if (!sendPendingCommand()) {
-    prepareForRetry();
+    core_.prepareForRetry();
     return;
   }
   armCommandTimer();
@@ -302,52 +303,52 @@ void RoomSessionClient::retryPendingCommand(bool force) {
 
 // --- room requests -----------------------------------------------------------------------------
 
-std::optional<std::string> RoomSessionClient::submitDeckTracked(const core::Json& deck) {
+std::optional<std::string> RoomRequestTracker::submitDeckTracked(const core::Json& deck) {
   const auto wire = deckWireForm(deck);
   if (!wire) {
-    report(kInvalidDeckText);
+    core_.report(kInvalidDeckText);
     return std::nullopt;
   }
   if (!state_.roomVersion) {
-    report(kNoRoomVersionDeckText);
+    core_.report(kNoRoomVersionDeckText);
     return std::nullopt;
   }
   if (state_.pendingRoomRequest) {
-    report(kRoomRequestPendingText);
+    core_.report(kRoomRequestPendingText);
     return std::nullopt;
   }
   if (!state_.session) {
-    report(kNoSessionText);
+    core_.report(kNoSessionText);
     return std::nullopt;
   }
-  const std::string requestId = nextRequestId("submit-deck");
+  const std::string requestId = core_.nextRequestId("submit-deck");
   const auto message = submitDeckMessage(requestId, *state_.roomVersion, *wire);
   if (!message) {
-    report(kInvalidDeckText);
+    core_.report(kInvalidDeckText);
     return std::nullopt;
   }
   return startRoomRequest(RoomRequestType::SubmitDeck, *message, std::nullopt);
 }
 
-std::optional<std::string> RoomSessionClient::setReadyTracked(bool ready) {
+std::optional<std::string> RoomRequestTracker::setReadyTracked(bool ready) {
   if (!state_.roomVersion) {
-    report(kNoRoomVersionReadyText);
+    core_.report(kNoRoomVersionReadyText);
     return std::nullopt;
   }
   if (state_.pendingRoomRequest) {
-    report(kRoomRequestPendingText);
+    core_.report(kRoomRequestPendingText);
     return std::nullopt;
   }
   if (!state_.session) {
-    report(kNoSessionText);
+    core_.report(kNoSessionText);
     return std::nullopt;
   }
   return startRoomRequest(RoomRequestType::SetReady,
-                          setReadyMessage(nextRequestId("set-ready"), *state_.roomVersion, ready), ready);
+                          setReadyMessage(core_.nextRequestId("set-ready"), *state_.roomVersion, ready), ready);
 }
 
-std::optional<std::string> RoomSessionClient::startRoomRequest(RoomRequestType type, const core::Json& message,
-                                                               std::optional<bool> ready) {
+std::optional<std::string> RoomRequestTracker::startRoomRequest(RoomRequestType type, const core::Json& message,
+                                                                std::optional<bool> ready) {
   PendingRoomRequest request;
   request.requestId = std::string(core::textOf(core::member(message, "requestId")));
   request.requestType = type;
@@ -358,35 +359,35 @@ std::optional<std::string> RoomSessionClient::startRoomRequest(RoomRequestType t
   request.socketGeneration = state_.socketGeneration;
   state_.pendingRoomRequest = request;
   if (handlers_.onPendingRequest) handlers_.onPendingRequest(true);
-  if (!sendRequest(message)) {
-    endPendingRoomRequest(false);
+  if (!connection_.sendRequest(message)) {
+    core_.endPendingRoomRequest(false);
     return std::nullopt;
   }
   const std::string requestId = request.requestId;
   state_.pendingRoomRequest->timeoutTimer = services_.timers.setTimeout(kConfirmationTimeoutMs, [this, requestId] {
     if (!state_.pendingRoomRequest || state_.pendingRoomRequest->requestId != requestId) return;
     state_.pendingRoomRequest->timeoutTimer.reset();
-    endPendingRoomRequest(true);
-    report(kRoomRequestTimeoutText);
+    core_.endPendingRoomRequest(true);
+    core_.report(kRoomRequestTimeoutText);
   });
   return requestId;
 }
 
 // --- chat --------------------------------------------------------------------------------------
 
-bool RoomSessionClient::sendChat(std::string_view text) {
+bool RoomRequestTracker::sendChat(std::string_view text) {
   const std::string trimmed(core::trimWhiteSpace(text));
   if (!core::isChatText(core::Json(trimmed))) {
-    setChatError(std::string(kChatLengthText));
+    core_.setChatError(std::string(kChatLengthText));
     return false;
   }
   if (state_.pendingChat || !state_.session || !state_.handshakeReady || state_.status != SessionStatus::Connected) {
-    setChatError(std::string(kChatNotReadyText));
+    core_.setChatError(std::string(kChatNotReadyText));
     return false;
   }
   const std::string messageId = services_.random.randomUuid();
   if (messageId.empty()) {
-    setChatError(std::string(kChatNoIdText));
+    core_.setChatError(std::string(kChatNoIdText));
     return false;
   }
   PendingChat chat;
@@ -394,30 +395,30 @@ bool RoomSessionClient::sendChat(std::string_view text) {
   chat.text = trimmed;
   chat.session = *state_.session;
   state_.pendingChat = std::move(chat);
-  setChatError(std::nullopt);
+  core_.setChatError(std::nullopt);
   if (handlers_.onChatPending) handlers_.onChatPending(true);
   attemptPendingChat();
   return true;
 }
 
-void RoomSessionClient::attemptPendingChat() {
+void RoomRequestTracker::attemptPendingChat() {
   if (!state_.pendingChat) return;
   PendingChat& chat = *state_.pendingChat;
   if (!state_.session || *state_.session != chat.session || chat.session.serverUrl != state_.serverUrl) {
-    dropPendingChat();
+    core_.dropPendingChat();
     return;
   }
   if (!state_.handshakeReady || state_.status != SessionStatus::Connected) return;
   if (chat.attempts >= kMaxSendings) {
-    dropPendingChat();
-    setChatError(std::string(kChatTimeoutText));
+    core_.dropPendingChat();
+    core_.setChatError(std::string(kChatTimeoutText));
     return;
   }
   ++chat.attempts;
-  chat.requestId = nextRequestId("chat-send");
+  chat.requestId = core_.nextRequestId("chat-send");
   chat.socketGeneration = state_.socketGeneration;
-  if (!sendRequest(chatSendMessage(chat.requestId, chat.messageId, chat.text))) {
-    dropPendingChat();
+  if (!connection_.sendRequest(chatSendMessage(chat.requestId, chat.messageId, chat.text))) {
+    core_.dropPendingChat();
     return;
   }
   if (chat.timer) services_.timers.clearTimeout(*chat.timer);
@@ -428,9 +429,10 @@ void RoomSessionClient::attemptPendingChat() {
   });
 }
 
-void RoomSessionClient::sendChatSync() {
+void RoomRequestTracker::sendChatSync() {
   if (!state_.session || !state_.handshakeReady || state_.status != SessionStatus::Connected) return;
-  sendRequest(chatSyncMessage(nextRequestId("chat-sync"), static_cast<std::int64_t>(state_.chatMessages.size())));
+  connection_.sendRequest(
+      chatSyncMessage(core_.nextRequestId("chat-sync"), static_cast<std::int64_t>(state_.chatMessages.size())));
 }
 
 }  // namespace lumenfall::room

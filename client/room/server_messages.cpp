@@ -227,22 +227,21 @@ constexpr TypeReader kReaders[] = {
 }  // namespace
 
 ServerMessageRead readServerMessage(const Json& value) {
-  ServerMessageRead read{ServerMessageRead::Problem::Unrecognised, std::nullopt};
-  if (!core::isRecord(value)) return read;
+  const auto unrecognised = core::fail(core::ReadProblem::Unrecognised);
+  if (!core::isRecord(value)) return unrecognised;
   const Json& type = member(value, "type");
-  if (!type.is_string()) return read;
+  if (!type.is_string()) return unrecognised;
   for (const auto& reader : kReaders) {
     if (reader.type != textOf(type)) continue;
-    read.message = reader.read(value);
-    if (read.message) read.problem = ServerMessageRead::Problem::None;
-    return read;
+    if (auto message = reader.read(value)) return std::move(*message);
+    return unrecognised;
   }
-  return read;
+  return unrecognised;
 }
 
 ServerMessageRead readServerMessage(std::string_view frame) {
   const Json value = Json::parse(frame, nullptr, false);
-  if (value.is_discarded()) return {ServerMessageRead::Problem::Unreadable, std::nullopt};
+  if (value.is_discarded()) return core::fail(core::ReadProblem::Unreadable);
   return readServerMessage(value);
 }
 

@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "client/core/result.h"
 #include "client/duel/duel_projection.h"
 #include "client/duel/owner_deck_confirmation.h"
 #include "client/room/foundation_records.h"
@@ -99,11 +100,7 @@ using ServerMessage =
     std::variant<Welcome, RoomUpdate, RoomEvents, RoomChat, RoomChatAccepted, RequestResult, ErrorMessage, Pong,
                  ProjectionMessage, EventsMessage, DuelProjectionMessage, duel::OwnerDeckConfirmation>;
 
-struct ServerMessageRead {
-  enum class Problem { None, Unreadable, Unrecognised };
-  Problem problem = Problem::None;
-  std::optional<ServerMessage> message;
-};
+using ServerMessageRead = core::Result<ServerMessage, core::ReadProblem>;
 
 ServerMessageRead readServerMessage(std::string_view frame);
 // The same test on an already parsed value (Unreadable is never answered).

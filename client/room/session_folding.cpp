@@ -1,4 +1,4 @@
-// Folding of the connection and room messages into RoomSessionClient: welcome, room updates with
+// Folding of the connection and room messages into the room session: welcome, room updates with
 // their owner deck confirmations, room events, chat, request results and pong.
 #include <algorithm>
 
@@ -16,7 +16,7 @@ template <class... Ts>
 Overloaded(Ts...) -> Overloaded<Ts...>;
 }  // namespace
 
-void RoomSessionClient::fold(const ServerMessage& message, std::uint64_t generation) {
+void SessionFolder::fold(const ServerMessage& message, std::uint64_t generation) {
   std::visit(Overloaded{
                  [&](const Welcome& m) { foldWelcome(m, generation); },
                  [&](const RoomUpdate& m) { foldRoom(m.room, generation); },
@@ -34,21 +34,21 @@ void RoomSessionClient::fold(const ServerMessage& message, std::uint64_t generat
              message);
 }
 
-bool RoomSessionClient::belongsToActiveRoom(std::string_view roomId, std::uint64_t generation) const {
-  if (!currentSocket(generation) || state_.status != SessionStatus::Connected || !state_.handshakeReady ||
-      !socketOpen() || !state_.session) {
+bool SessionFolder::belongsToActiveRoom(std::string_view roomId, std::uint64_t generation) const {
+  if (!connection_.currentSocket(generation) || state_.status != SessionStatus::Connected || !state_.handshakeReady ||
+      !connection_.socketOpen() || !state_.session) {
     return false;
   }
   const HeldSession& session = *state_.session;
   return session.roomId == roomId && !session.playerId.empty() && !session.resumeToken.empty() &&
-         session.serverUrl == state_.serverUrl && rosterHoldsSessionPlayer();
+         session.serverUrl == state_.serverUrl && core_.rosterHoldsSessionPlayer();
 }
 
 // --- welcome -----------------------------------------------------------------------------------
 
-void RoomSessionClient::foldWelcome(const Welcome& welcome, std::uint64_t generation) {
+void SessionFolder::foldWelcome(const Welcome& welcome, std::uint64_t generation) {
   if (welcome.protocolVersion != kProtocolVersion) {
-    stopForProtocolMismatch();
+    connection_.stopForProtocolMismatch();
     return;
   }
   if (state_.status != SessionStatus::Connected && state_.status != SessionStatus::Connecting &&
@@ -61,7 +61,7 @@ void RoomSessionClient::foldWelcome(const Welcome& welcome, std::uint64_t genera
   };
   if (state_.handshakeReady) {
     if (state_.session && !grantsHeld(state_.session)) {
-      stopAfterSessionReplaced();
+      connection_.stopAfterSessionReplaced();
       return;
     }
     if (!state_.session && (!welcome.session || !state_.expectedSessionRequest ||
@@ -69,33 +69,33 @@ void RoomSessionClient::foldWelcome(const Welcome& welcome, std::uint64_t genera
       return;
     }
   } else if (state_.helloSession && !grantsHeld(state_.helloSession)) {
-    stopAfterSessionReplaced();
+    connection_.stopAfterSessionReplaced();
     return;
   }
 
   state_.reconnectAttempt = 0;
   state_.lastPongAt = services_.timers.now();
   if (welcome.session) {
-    applySession(HeldSession{welcome.session->roomId, welcome.session->playerId, welcome.session->resumeToken,
-                             state_.serverUrl});
+    core_.applySession(HeldSession{welcome.session->roomId, welcome.session->playerId, welcome.session->resumeToken,
+                                   state_.serverUrl});
     state_.expectedSessionRequest.reset();
   } else if (state_.session && state_.session->serverUrl == state_.serverUrl) {
-    applySession(std::nullopt);
+    core_.applySession(std::nullopt);
   }
   if (state_.pendingCommand && !(state_.session && state_.pendingCommand->session == *state_.session)) {
-    clearPendingCommand();
+    core_.clearPendingCommand();
   }
-  setHandshake(true);
-  startHeartbeat();
-  setStatus(SessionStatus::Connected);
-  retryPendingCommand(false);
-  sendChatSync();
-  attemptPendingChat();
+  core_.setHandshake(true);
+  connection_.startHeartbeat();
+  core_.setStatus(SessionStatus::Connected);
+  requests_.retryPendingCommand(false);
+  requests_.sendChatSync();
+  requests_.attemptPendingChat();
 }
 
 // --- room updates and owner deck confirmations -------------------------------------------------
 
-void RoomSessionClient::foldRoom(const RoomRecord& room, std::uint64_t generation) {
+void SessionFolder::foldRoom(const RoomRecord& room, std::uint64_t generation) {
   if (!belongsToActiveRoom(room.roomId, generation)) return;
   const std::string& playerId = state_.session->playerId;
   const auto self = std::find_if(room.players.begin(), room.players.end(),
@@ -113,7 +113,7 @@ void RoomSessionClient::foldRoom(const RoomRecord& room, std::uint64_t generatio
                                });
                              });
     if (contradicts) {
-      stopAfterSessionReplaced();
+      connection_.stopAfterSessionReplaced();
       return;
     }
   }
@@ -125,7 +125,7 @@ void RoomSessionClient::foldRoom(const RoomRecord& room, std::uint64_t generatio
     state_.duelMatchTransitionAllowed = true;
     state_.duelProjectionSocketGeneration.reset();
     state_.duelAcknowledgedClock.reset();
-    clearPendingCommand();
+    core_.clearPendingCommand();
   }
 
   state_.roomVersion = room.roomVersion;
@@ -148,8 +148,8 @@ void RoomSessionClient::foldRoom(const RoomRecord& room, std::uint64_t generatio
       if (handlers_.onOwnerDeckConfirmation) handlers_.onOwnerDeckConfirmation(nullptr);
     }
   }
-  publishRoomId(room.roomId);
-  publishRoomView(&room);
+  core_.publishRoomId(room.roomId);
+  core_.publishRoomView(&room);
 
   if (state_.pendingOwnerDeckEcho) {
     const duel::OwnerDeckConfirmation echo = std::move(*state_.pendingOwnerDeckEcho);
@@ -158,8 +158,8 @@ void RoomSessionClient::foldRoom(const RoomRecord& room, std::uint64_t generatio
   }
 }
 
-void RoomSessionClient::foldOwnerDeckConfirmation(const duel::OwnerDeckConfirmation& confirmation,
-                                                  std::uint64_t generation) {
+void SessionFolder::foldOwnerDeckConfirmation(const duel::OwnerDeckConfirmation& confirmation,
+                                              std::uint64_t generation) {
   const bool heldBack =
       belongsToActiveRoom(confirmation.roomId, generation) && confirmation.playerId == state_.session->playerId &&
       state_.roomViewSocketGeneration == generation && state_.roomRulesetId == confirmation.rulesetId &&
@@ -172,8 +172,8 @@ void RoomSessionClient::foldOwnerDeckConfirmation(const duel::OwnerDeckConfirmat
   acceptOwnerDeckConfirmation(confirmation, generation);
 }
 
-void RoomSessionClient::acceptOwnerDeckConfirmation(const duel::OwnerDeckConfirmation& confirmation,
-                                                    std::uint64_t generation) {
+void SessionFolder::acceptOwnerDeckConfirmation(const duel::OwnerDeckConfirmation& confirmation,
+                                                std::uint64_t generation) {
   const bool accepted =
       belongsToActiveRoom(confirmation.roomId, generation) && state_.roomViewSocketGeneration == generation &&
       confirmation.playerId == state_.session->playerId && state_.roomRulesetId == confirmation.rulesetId &&
@@ -187,19 +187,19 @@ void RoomSessionClient::acceptOwnerDeckConfirmation(const duel::OwnerDeckConfirm
 
 // --- room events and chat ----------------------------------------------------------------------
 
-void RoomSessionClient::foldRoomEvents(const RoomEvents& events, std::uint64_t generation) {
+void SessionFolder::foldRoomEvents(const RoomEvents& events, std::uint64_t generation) {
   if (!belongsToActiveRoom(events.roomId, generation)) return;
   if (state_.latestRoomEventSeq && events.nextRoomEventSeq < *state_.latestRoomEventSeq) return;
   state_.latestRoomEventSeq =
       std::max(state_.latestRoomEventSeq.value_or(events.afterRoomEventSeq), events.nextRoomEventSeq);
-  publishRoomEvents(events.events);
+  core_.publishRoomEvents(events.events);
 }
 
-void RoomSessionClient::foldRoomChat(const RoomChat& chat, std::uint64_t generation) {
+void SessionFolder::foldRoomChat(const RoomChat& chat, std::uint64_t generation) {
   if (!belongsToActiveRoom(chat.roomId, generation)) return;
   const auto held = static_cast<std::int64_t>(state_.chatMessages.size());
   if (chat.afterChatSeq > held) {
-    sendChatSync();
+    requests_.sendChatSync();
     return;
   }
   for (const auto& message : chat.messages) {
@@ -207,7 +207,7 @@ void RoomSessionClient::foldRoomChat(const RoomChat& chat, std::uint64_t generat
     const ChatMessage& known = state_.chatMessages[static_cast<std::size_t>(message.seq - 1)];
     if (known.messageId != message.messageId || known.playerId != message.playerId ||
         known.playerName != message.playerName || known.text != message.text) {
-      setChatError(std::string(kChatMismatchText));
+      core_.setChatError(std::string(kChatMismatchText));
       return;
     }
   }
@@ -218,33 +218,33 @@ void RoomSessionClient::foldRoomChat(const RoomChat& chat, std::uint64_t generat
   if (handlers_.onChatMessages) handlers_.onChatMessages(state_.chatMessages);
 }
 
-void RoomSessionClient::foldChatAccepted(const RoomChatAccepted& accepted, std::uint64_t generation) {
+void SessionFolder::foldChatAccepted(const RoomChatAccepted& accepted, std::uint64_t generation) {
   if (!state_.pendingChat || !belongsToActiveRoom(accepted.roomId, generation)) return;
   const PendingChat& chat = *state_.pendingChat;
   if (chat.socketGeneration != generation || chat.requestId != accepted.requestId ||
-      chat.messageId != accepted.messageId || !heldSessionOnCurrentAddress(chat.session)) {
+      chat.messageId != accepted.messageId || !core_.heldSessionOnCurrentAddress(chat.session)) {
     return;
   }
-  dropPendingChat();
-  setChatError(std::nullopt);
-  if (accepted.seq > static_cast<std::int64_t>(state_.chatMessages.size())) sendChatSync();
+  core_.dropPendingChat();
+  core_.setChatError(std::nullopt);
+  if (accepted.seq > static_cast<std::int64_t>(state_.chatMessages.size())) requests_.sendChatSync();
 }
 
 // --- request results ---------------------------------------------------------------------------
 
-bool RoomSessionClient::roomRequestMatchesContext(const PendingRoomRequest& request) const {
+bool SessionFolder::roomRequestMatchesContext(const PendingRoomRequest& request) const {
   return request.socketGeneration == state_.socketGeneration && state_.status == SessionStatus::Connected &&
-         state_.handshakeReady && socketOpen() && state_.session && state_.session->roomId == request.roomId &&
-         state_.session->playerId == request.playerId && state_.session->resumeToken == request.resumeToken &&
-         state_.session->serverUrl == state_.serverUrl;
+         state_.handshakeReady && connection_.socketOpen() && state_.session &&
+         state_.session->roomId == request.roomId && state_.session->playerId == request.playerId &&
+         state_.session->resumeToken == request.resumeToken && state_.session->serverUrl == state_.serverUrl;
 }
 
-void RoomSessionClient::foldRequestResult(const RequestResult& result, std::uint64_t generation) {
+void SessionFolder::foldRequestResult(const RequestResult& result, std::uint64_t generation) {
   if (state_.pendingRoomRequest && state_.pendingRoomRequest->requestId == result.requestId &&
       state_.pendingRoomRequest->socketGeneration == generation &&
       roomRequestMatchesContext(*state_.pendingRoomRequest)) {
     const PendingRoomRequest request = *state_.pendingRoomRequest;
-    endPendingRoomRequest(false);
+    core_.endPendingRoomRequest(false);
     if (handlers_.onRoomRequestResult) {
       handlers_.onRoomRequestResult(RoomRequestReceipt{request.requestId, request.requestType, request.roomId,
                                                        request.playerId, request.socketGeneration, request.ready,
@@ -256,16 +256,17 @@ void RoomSessionClient::foldRequestResult(const RequestResult& result, std::uint
   const PendingCommand& command = *state_.pendingCommand;
   const auto sent = command.sentRequests.find(result.requestId);
   const bool acknowledged =
-      heldSessionOnCurrentAddress(command.session) && state_.status == SessionStatus::Connected &&
-      state_.handshakeReady && socketOpen() && currentSocket(generation) && sent != command.sentRequests.end() &&
-      sent->second == generation && result.commandId == command.commandId && result.appliedVersion && result.eventSeq &&
-      *result.appliedVersion >= command.expectedVersion && *result.eventSeq >= command.eventSeq &&
-      state_.activeNamespace == command.commandNamespace &&
+      core_.heldSessionOnCurrentAddress(command.session) && state_.status == SessionStatus::Connected &&
+      state_.handshakeReady && connection_.socketOpen() && connection_.currentSocket(generation) &&
+      sent != command.sentRequests.end() && sent->second == generation && result.commandId == command.commandId &&
+      result.appliedVersion && result.eventSeq && *result.appliedVersion >= command.expectedVersion &&
+      *result.eventSeq >= command.eventSeq && state_.activeNamespace == command.commandNamespace &&
       (command.commandNamespace == CommandNamespace::Legacy ||
-       (state_.duelProjection && state_.duelProjection->match.matchId == command.matchId && duelContextIsCurrent()));
+       (state_.duelProjection && state_.duelProjection->match.matchId == command.matchId &&
+        requests_.duelContextIsCurrent()));
   if (!acknowledged) return;
   const PendingCommand done = command;
-  clearPendingCommand();
+  core_.clearPendingCommand();
   if (done.commandNamespace == CommandNamespace::Legacy) {
     state_.latestProjectionVersion.reset();
     return;

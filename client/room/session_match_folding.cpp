@@ -1,4 +1,4 @@
-// Folding of match traffic into RoomSessionClient: foundation projections and events, and duel
+// Folding of match traffic into the room session: foundation projections and events, and duel
 // projections with the life of a match in the room and the refusal of schema downgrades.
 #include <algorithm>
 
@@ -8,7 +8,7 @@
 
 namespace lumenfall::room {
 
-void RoomSessionClient::foldProjection(const ProjectionMessage& message, std::uint64_t generation) {
+void SessionFolder::foldProjection(const ProjectionMessage& message, std::uint64_t generation) {
   if (!belongsToActiveRoom(message.roomId, generation)) return;
   const FoundationProjection& projection = message.projection;
   const std::string& playerId = state_.session->playerId;
@@ -23,22 +23,22 @@ void RoomSessionClient::foldProjection(const ProjectionMessage& message, std::ui
   state_.legacyProjectionSeen = true;
   state_.latestProjectionVersion = projection.version;
   state_.latestEventSeq = std::max(state_.latestEventSeq.value_or(0), projection.eventSeq);
-  publishProjection(&projection);
-  publishRoomId(message.roomId);
-  retryPendingCommand(false);
+  core_.publishProjection(&projection);
+  core_.publishRoomId(message.roomId);
+  requests_.retryPendingCommand(false);
 }
 
-void RoomSessionClient::foldEvents(const EventsMessage& message, std::uint64_t generation) {
+void SessionFolder::foldEvents(const EventsMessage& message, std::uint64_t generation) {
   if (!belongsToActiveRoom(message.roomId, generation)) return;
   if (state_.activeNamespace == CommandNamespace::Duel) return;
   if (state_.latestEventSeq && message.nextEventSeq < *state_.latestEventSeq) return;
   state_.latestEventSeq = std::max(state_.latestEventSeq.value_or(message.afterEventSeq), message.nextEventSeq);
   // An empty list tells the owner to forget every event; an answer with nothing new (the usual reply to
   // "同步房间事件") must not wipe the match log the player is reading.
-  if (!message.events.empty()) publishMatchEvents(message.events);
+  if (!message.events.empty()) core_.publishMatchEvents(message.events);
 }
 
-void RoomSessionClient::foldDuelProjection(const DuelProjectionMessage& message, std::uint64_t generation) {
+void SessionFolder::foldDuelProjection(const DuelProjectionMessage& message, std::uint64_t generation) {
   if (!belongsToActiveRoom(message.roomId, generation)) return;
   const duel::DuelProjection& projection = message.projection;
   const duel::DuelMatch& match = projection.match;
@@ -55,7 +55,7 @@ void RoomSessionClient::foldDuelProjection(const DuelProjectionMessage& message,
     return;
   }
   if (!state_.roomRulesetId && state_.legacyProjectionSeen) return;
-  if (state_.duelProjectionContext && !duelContextIsCurrent()) return;
+  if (state_.duelProjectionContext && !requests_.duelContextIsCurrent()) return;
   if (projection.viewerPlayerId != playerId || !inMatchRoster(playerId)) return;
 
   const bool transitionAllowed = state_.duelMatchTransitionAllowed;
@@ -68,7 +68,7 @@ void RoomSessionClient::foldDuelProjection(const DuelProjectionMessage& message,
         return;
       }
       matchChanged = true;
-      clearPendingCommand();
+      core_.clearPendingCommand();
     } else {
       if (transitionAllowed || match.stateVersion < held.match.stateVersion || match.eventSeq < held.match.eventSeq) {
         return;
@@ -90,14 +90,14 @@ void RoomSessionClient::foldDuelProjection(const DuelProjectionMessage& message,
 
   if (matchChanged) state_.retiredDuelMatchIds.insert(state_.duelProjection->match.matchId);
   if (state_.pendingCommand && state_.pendingCommand->commandNamespace == CommandNamespace::Legacy) {
-    clearPendingCommand();
+    core_.clearPendingCommand();
   }
   if (transitionAllowed || !isHeldBackByClock(state_.duelAcknowledgedClock, match.stateVersion, match.eventSeq)) {
     state_.duelAcknowledgedClock.reset();
   }
   if (state_.activeNamespace != CommandNamespace::Duel) {
-    publishProjection(nullptr);
-    publishMatchEvents({});
+    core_.publishProjection(nullptr);
+    core_.publishMatchEvents({});
     state_.latestEventSeq.reset();
   }
   state_.activeNamespace = CommandNamespace::Duel;
@@ -109,55 +109,55 @@ void RoomSessionClient::foldDuelProjection(const DuelProjectionMessage& message,
   state_.duelSchemaDowngradeLatched = false;
   state_.duelMatchTransitionAllowed = false;
   if (handlers_.onDuelProjection) handlers_.onDuelProjection(&*state_.duelProjection);
-  publishRoomId(message.roomId);
-  retryPendingCommand(false);
+  core_.publishRoomId(message.roomId);
+  requests_.retryPendingCommand(false);
 }
 
-void RoomSessionClient::refuseDowngrade() {
+void SessionFolder::refuseDowngrade() {
   state_.duelProjectionSocketGeneration.reset();
-  clearPendingCommand();
+  core_.clearPendingCommand();
   // The latch keeps the report and the resynchronisation to one per accepted projection or socket.
   if (state_.duelSchemaDowngradeLatched) return;
   state_.duelSchemaDowngradeLatched = true;
-  report(kDowngradeText);
-  syncEvents();
+  core_.report(kDowngradeText);
+  requests_.syncEvents();
 }
 
-void RoomSessionClient::foldError(const ErrorMessage& error, std::uint64_t generation) {
+void SessionFolder::foldError(const ErrorMessage& error, std::uint64_t generation) {
   const bool sessionEnding =
       error.code == "session-replaced" || error.code == "invalid-token" || error.code == "room-not-found";
 
   if (state_.pendingChat && error.requestId == state_.pendingChat->requestId &&
       generation == state_.pendingChat->socketGeneration && !sessionEnding) {
-    dropPendingChat();
-    setChatError(std::string(error.code == "capacity-exceeded" ? kChatFullText : kChatRefusedText));
+    core_.dropPendingChat();
+    core_.setChatError(std::string(error.code == "capacity-exceeded" ? kChatFullText : kChatRefusedText));
     return;
   }
 
   if (state_.pendingRoomRequest && error.requestId == state_.pendingRoomRequest->requestId &&
       roomRequestMatchesContext(*state_.pendingRoomRequest)) {
-    endPendingRoomRequest(true);
+    core_.endPendingRoomRequest(true);
   }
 
   std::optional<PendingCommand> concerned;
-  if (state_.pendingCommand && heldSessionOnCurrentAddress(state_.pendingCommand->session)) {
+  if (state_.pendingCommand && core_.heldSessionOnCurrentAddress(state_.pendingCommand->session)) {
     const auto& sent = state_.pendingCommand->sentRequests;
     const auto found = error.requestId ? sent.find(*error.requestId) : sent.end();
     if ((found != sent.end() && found->second == generation) || sessionEnding) {
       concerned = *state_.pendingCommand;
-      clearPendingCommand();
+      core_.clearPendingCommand();
     }
   }
 
   const bool paymentWait = concerned && concerned->commandNamespace == CommandNamespace::Duel &&
                            core::textEquals(core::member(concerned->duelCommand, "type"), "play-card") &&
                            error.message == kPaymentWaitServerMessage;
-  report(errorReportText(error.code, paymentWait));
+  core_.report(errorReportText(error.code, paymentWait));
 
   if (error.code == "invalid-token" || error.code == "room-not-found") {
-    reconnectWithoutSession();
+    connection_.reconnectWithoutSession();
   } else if (error.code == "session-replaced") {
-    stopAfterSessionReplaced();
+    connection_.stopAfterSessionReplaced();
   } else if (error.code == "stale-version" && concerned) {
     if (concerned->commandNamespace == CommandNamespace::Duel) {
       const std::int64_t heldVersion = state_.duelProjection ? state_.duelProjection->match.stateVersion : 0;

@@ -120,19 +120,18 @@ V2ServerMessageRead readV2ServerMessage(std::string_view frame, const V2Seat& se
   V2ServerMessageRead read;
   Json value = Json::parse(frame, nullptr, false);
   if (value.is_discarded()) {
-    read.problem = V2ServerMessageRead::Problem::Unreadable;
+    read.message = core::fail(core::ReadProblem::Unreadable);
     return read;
   }
-  read.message = classifyV2ServerMessage(value, seat);
-  if (!read.message) read.problem = V2ServerMessageRead::Problem::Unrecognised;
+  if (auto message = classifyV2ServerMessage(value, seat)) read.message = std::move(*message);
   read.value = std::move(value);
   return read;
 }
 
 std::optional<std::string> v2MessageRefusal(std::string_view frame, const V2Seat& seat) {
   const V2ServerMessageRead read = readV2ServerMessage(frame, seat);
-  if (read.problem == V2ServerMessageRead::Problem::Unreadable) return std::string(kUnreadableFrameText);
-  if (read.problem == V2ServerMessageRead::Problem::Unrecognised) {
+  if (read.unreadable()) return std::string(kUnreadableFrameText);
+  if (read.unrecognised()) {
     // Name the failing part when the frame is plainly a projection or an event.
     if (isTypeOf(*read.value, "projection")) return std::string(reasons::kProjectionGuard);
     if (isTypeOf(*read.value, "event")) return std::string(reasons::kEventGuard);

@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "client/core/result.h"
 #include "client/v2/packet_checks.h"
 #include "client/v2/vocabulary.h"
 
@@ -73,10 +74,11 @@ struct V2Seat {
 };
 
 struct V2ServerMessageRead {
-  enum class Problem { None, Unreadable, Unrecognised };
-  Problem problem = Problem::None;
-  std::optional<V2ServerMessage> message;
+  core::Result<V2ServerMessage, core::ReadProblem> message = core::fail(core::ReadProblem::Unrecognised);
   std::optional<Json> value;  // the parsed frame, kept for the store (absent when unreadable)
+
+  bool unreadable() const { return !message.ok() && message.error() == core::ReadProblem::Unreadable; }
+  bool unrecognised() const { return !message.ok() && message.error() == core::ReadProblem::Unrecognised; }
 };
 
 // Texts the session shows for frames it cannot use.

@@ -66,11 +66,11 @@ void V2Session::handleFrame(const std::string& frame) {
     seat.roomId = room_->roomId;
   }
   V2ServerMessageRead read = readV2ServerMessage(frame, seat);
-  if (read.problem == V2ServerMessageRead::Problem::Unreadable) {
+  if (read.unreadable()) {
     recordErrorText(kUnreadableFrameText);
     return;
   }
-  if (read.problem == V2ServerMessageRead::Problem::Unrecognised) {
+  if (read.unrecognised()) {
     recordErrorText(kUnrecognisedPacketText);
     return;
   }

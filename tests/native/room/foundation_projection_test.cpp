@@ -237,17 +237,17 @@ TEST(FoundationProjectionTest, FoundationForm) {
 
 TEST(FoundationProjectionTest, MessagesCarryingProjectionsAndEvents) {
   const Json projection = {{"type", "projection"}, {"roomId", "r1"}, {"projection", kDemo}};
-  EXPECT_EQ(readServerMessage(projection).problem, ServerMessageRead::Problem::None);
+  EXPECT_TRUE(readServerMessage(projection).ok());
   Json broken = projection;
   broken["projection"]["players"][0]["score"] = 1;
-  EXPECT_EQ(readServerMessage(broken).problem, ServerMessageRead::Problem::Unrecognised);
+  EXPECT_EQ(readServerMessage(broken).error(), core::ReadProblem::Unrecognised);
 
   Json events = {{"type", "events"},   {"roomId", "r1"},
                  {"afterEventSeq", 1}, {"nextEventSeq", 3},
                  {"version", 5},       {"events", Json::array({kDemo["events"][1], kDemo["events"][2]})}};
-  EXPECT_EQ(readServerMessage(events).problem, ServerMessageRead::Problem::None);
+  EXPECT_TRUE(readServerMessage(events).ok());
   events["afterEventSeq"] = 2;
-  EXPECT_EQ(readServerMessage(events).problem, ServerMessageRead::Problem::Unrecognised);
+  EXPECT_EQ(readServerMessage(events).error(), core::ReadProblem::Unrecognised);
 }
 
 TEST(FoundationCommandTest, CommandsRoundTripAndTargetListsAreChecked) {

@@ -9,7 +9,12 @@ namespace lumenfall::room {
 namespace {
 
 using core::Json;
-using Problem = ServerMessageRead::Problem;
+enum class Problem { None, Unreadable, Unrecognised };
+
+Problem problemOf(const ServerMessageRead& read) {
+  if (read.ok()) return Problem::None;
+  return read.error() == core::ReadProblem::Unreadable ? Problem::Unreadable : Problem::Unrecognised;
+}
 
 struct Case {
   const char* name;
@@ -18,13 +23,12 @@ struct Case {
 };
 
 void expectCases(const Json& fixture, const std::vector<Case>& cases) {
-  ASSERT_EQ(readServerMessage(fixture).problem, Problem::None) << "fixture must be valid: " << fixture.dump();
+  ASSERT_EQ(problemOf(readServerMessage(fixture)), Problem::None) << "fixture must be valid: " << fixture.dump();
   for (const auto& c : cases) {
     Json message = fixture;
     c.change(message);
     const auto read = readServerMessage(message);
-    EXPECT_EQ(read.problem == Problem::None, c.accepted) << c.name << ": " << message.dump();
-    EXPECT_EQ(read.message.has_value(), c.accepted) << c.name;
+    EXPECT_EQ(read.ok(), c.accepted) << c.name << ": " << message.dump();
   }
 }
 
@@ -33,11 +37,11 @@ Json player(const char* id) {
 }
 
 TEST(RoomMessagesTest, FramesThatDoNotParseAreUnreadableAndUnknownTypesUnrecognised) {
-  EXPECT_EQ(readServerMessage(std::string_view("{")).problem, Problem::Unreadable);
-  EXPECT_EQ(readServerMessage(std::string_view("[1,2]")).problem, Problem::Unrecognised);
-  EXPECT_EQ(readServerMessage(std::string_view(R"({"type":"teleport"})")).problem, Problem::Unrecognised);
-  EXPECT_EQ(readServerMessage(std::string_view(R"({"type":"pong","extra":1})")).problem, Problem::Unrecognised);
-  EXPECT_EQ(readServerMessage(std::string_view(R"({"type":"pong"})")).problem, Problem::None);
+  EXPECT_EQ(problemOf(readServerMessage(std::string_view("{"))), Problem::Unreadable);
+  EXPECT_EQ(problemOf(readServerMessage(std::string_view("[1,2]"))), Problem::Unrecognised);
+  EXPECT_EQ(problemOf(readServerMessage(std::string_view(R"({"type":"teleport"})"))), Problem::Unrecognised);
+  EXPECT_EQ(problemOf(readServerMessage(std::string_view(R"({"type":"pong","extra":1})"))), Problem::Unrecognised);
+  EXPECT_EQ(problemOf(readServerMessage(std::string_view(R"({"type":"pong"})"))), Problem::None);
 }
 
 TEST(RoomMessagesTest, Welcome) {
@@ -182,10 +186,10 @@ TEST(RoomMessagesTest, ChatBatchAndAcceptance) {
   Json large = {{"type", "room-chat"}, {"roomId", "r1"}, {"afterChatSeq", 0}, {"nextChatSeq", 2001}};
   large["messages"] = Json::array();
   for (int i = 1; i <= 2001; ++i) large["messages"].push_back(chat(i));
-  EXPECT_EQ(readServerMessage(large).problem, Problem::Unrecognised);
+  EXPECT_EQ(problemOf(readServerMessage(large)), Problem::Unrecognised);
   large["messages"].erase(2000);
   large["nextChatSeq"] = 2000;
-  EXPECT_EQ(readServerMessage(large).problem, Problem::None);
+  EXPECT_EQ(problemOf(readServerMessage(large)), Problem::None);
 
   const Json accepted = Json::parse(
       R"({"type":"room-chat-accepted","roomId":"r1","requestId":"chat-send-4","messageId":"m1","seq":1,"duplicate":false})");

@@ -25,7 +25,7 @@ struct DuelTable {
   void absorb(const Seat& seat, const std::vector<Json>& messages) {
     for (const auto& message : messages) {
       const auto read = ::lumenfall::room::readServerMessage(message);
-      ASSERT_EQ(read.problem, ::lumenfall::room::ServerMessageRead::Problem::None) << message.dump();
+      ASSERT_TRUE(read.ok()) << message.dump();
       if (message["type"] == "duel-projection") {
         EXPECT_EQ(message["projection"]["viewerPlayerId"], seat.playerId);
         if (projection.contains(seat.playerId)) {
