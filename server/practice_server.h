@@ -15,9 +15,9 @@ struct PracticeServerOptions {
   std::uint16_t port = 8787;
   RoomServiceLimits rooms;
   IssueReportLimits issueReports;
-  std::size_t maxFrameBytes = 64 * 1024;
+  std::size_t maxFrameBytes = std::size_t{64} * 1024;
   // A client that stops reading is dropped once this much waits unsent for it.
-  std::size_t maxQueuedBytes = 8 * 1024 * 1024;
+  std::size_t maxQueuedBytes = std::size_t{8} * 1024 * 1024;
   // Where the one-line connection and request log goes; empty means stderr.
   std::function<void(const std::string&)> log;
 };

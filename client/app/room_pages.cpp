@@ -72,13 +72,13 @@ Node lobbyFor(ApplicationController& controller) {
   const auto& state = holder.session().state();
   const room::RoomGate gate = controller.roomGate();
   CurrentDeckPanelEvents events;
-  events.selectDeck = [&controller](std::optional<std::string> id) { controller.selectLibraryDeck(id); };
+  events.selectDeck = [&controller](const std::optional<std::string>& id) { controller.selectLibraryDeck(id); };
   events.saveAsNamed = [&controller] { controller.deckBuilder().saveAsNamed(); };
   events.updateSelected = [&controller] { controller.deckBuilder().updateSelected(); };
   events.deleteSelected = [&controller] { controller.deckBuilder().deleteSelected(); };
   events.editDeck = [&controller] { controller.navigate(PageId::DeckBuilder); };
   events.draftNameChanged = [&controller](std::string name) { controller.deckBuilder().editDeckName(std::move(name)); };
-  events.loadStarterDeck = [&controller](std::string id) { controller.loadStarterDeck(id); };
+  events.loadStarterDeck = [&controller](const std::string& id) { controller.loadStarterDeck(id); };
 
   RoomLobbyInputs in;
   in.room = &*holder.roomView();

@@ -47,7 +47,7 @@ void V2TablePage::ensureCatalogue(const std::string& address) {
   catalogueStatus_ = cards::CatalogLoadStatus::Loading;
   platform::HttpRequest request;
   request.url = catalogueHttpBase(address) + "/api/cards";
-  http_.fetch(std::move(request), [this, alive = std::weak_ptr<bool>(alive_)](platform::HttpResponse response) {
+  http_.fetch(std::move(request), [this, alive = std::weak_ptr<bool>(alive_)](const platform::HttpResponse& response) {
     const auto live = alive.lock();
     if (!live || !*live) return;
     std::optional<std::string> error;
@@ -105,7 +105,7 @@ void V2TablePage::send(v2::V2MatchAccess& access, const Json& command) {
 }
 
 void V2TablePage::createRoom(v2::V2MatchAccess& access, const std::string& profileName,
-                             std::function<void(const std::string&)> nameUsed) {
+                             const std::function<void(const std::string&)>& nameUsed) {
   localError_.reset();
   const std::string name(core::trimWhiteSpace(playerName(profileName)));
   access.createRoom(name, [this, name, nameUsed, alive = std::weak_ptr<bool>(alive_)](const auto& outcome) {
@@ -121,7 +121,7 @@ void V2TablePage::createRoom(v2::V2MatchAccess& access, const std::string& profi
 }
 
 void V2TablePage::joinRoom(v2::V2MatchAccess& access, const std::string& profileName,
-                           std::function<void(const std::string&)> nameUsed) {
+                           const std::function<void(const std::string&)>& nameUsed) {
   localError_.reset();
   const std::string name(core::trimWhiteSpace(playerName(profileName)));
   const std::string roomId(core::trimWhiteSpace(roomIdText_));

@@ -78,9 +78,9 @@ class V2TablePage {
 
   // Lobby operations; failures land in the local error with their fallback text.
   void createRoom(v2::V2MatchAccess& access, const std::string& profileName,
-                  std::function<void(const std::string&)> nameUsed);
+                  const std::function<void(const std::string&)>& nameUsed);
   void joinRoom(v2::V2MatchAccess& access, const std::string& profileName,
-                std::function<void(const std::string&)> nameUsed);
+                const std::function<void(const std::string&)>& nameUsed);
   void submitStarterDeck(v2::V2MatchAccess& access);
   void setReady(v2::V2MatchAccess& access);
 

@@ -43,7 +43,7 @@ struct CatalogRequest : std::enable_shared_from_this<CatalogRequest> {
                [self = shared_from_this()](platform::HttpResponse response) { self->answered(std::move(response)); });
   }
 
-  void answered(platform::HttpResponse response) {
+  void answered(const platform::HttpResponse& response) {
     if (auto failure = attemptFailure(response, kCatalogLabel)) {
       if (failure->kind == CatalogErrorKind::Network && attempt < retryDelaysMs.size()) {
         timers.setTimeout(retryDelaysMs[attempt++], [self = shared_from_this()] { self->send(); });
@@ -103,7 +103,7 @@ void CardCatalogClient::validateDeck(std::string_view serverAddress, const DeckW
   request.headers = {{"content-type", "application/json"}};
   const core::Json body = {{"deck", deckWireToJson(deck)}};
   request.body = body.dump(-1, ' ', false, core::Json::error_handler_t::replace);
-  http_.fetch(std::move(request), [done = std::move(done)](platform::HttpResponse response) {
+  http_.fetch(std::move(request), [done = std::move(done)](const platform::HttpResponse& response) {
     if (auto failure = attemptFailure(response, kValidationLabel)) {
       done(core::fail(std::move(*failure)));
       return;

@@ -58,6 +58,7 @@ struct AcknowledgedClock {
 // Whether a duel projection at this state version and event sequence is held back by the clock.
 bool isHeldBackByClock(const std::optional<AcknowledgedClock>& clock, std::int64_t stateVersion, std::int64_t eventSeq);
 
+// NOLINTNEXTLINE(bugprone-exception-escape): its implicit move may throw like any std::map member.
 struct PendingCommand {
   std::string requestId;
   std::string commandId;

@@ -143,7 +143,7 @@ class V2Session {
   void logEventOnce(const std::string& matchKey, const Json& event);
 
   // Requests and commands (session_requests.cpp).
-  void sendRoomRequest(std::string type, Json packet, bool resumable, V2RoomDone done);
+  void sendRoomRequest(std::string type, const Json& packet, bool resumable, V2RoomDone done);
   void completeRequest(const std::string& requestId, const std::optional<std::string>& failure);
   void requestTimedOut(const std::string& requestId);
   void transmit(const std::string& commandId);

@@ -107,7 +107,7 @@ void V2Session::setReady(bool ready, V2RoomDone done) {
   sendRoomRequest("set-ready", setReadyMessage(room_->roomVersion, ready, requestId), true, std::move(done));
 }
 
-void V2Session::sendRoomRequest(std::string type, Json packet, bool resumable, V2RoomDone done) {
+void V2Session::sendRoomRequest(std::string type, const Json& packet, bool resumable, V2RoomDone done) {
   writeMatchLog(core::match_log_kind::kCommand, loggedRequest(packet));
   if (!ready_) {
     done(core::fail(kHandshakePendingText));

@@ -12,7 +12,7 @@ namespace lumenfall::host::card_images {
 namespace {
 
 constexpr std::size_t kReadCap = kMaxImageBytes + 1;
-constexpr long kReceiveBufferBytes = 100 * 1024;
+constexpr long kReceiveBufferBytes = 100L * 1024;
 
 struct Transfer {
   CURL* curl = nullptr;

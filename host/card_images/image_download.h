@@ -11,7 +11,7 @@
 
 namespace lumenfall::host::card_images {
 
-inline constexpr std::size_t kMaxImageBytes = 16 * 1024 * 1024;
+inline constexpr std::size_t kMaxImageBytes = std::size_t{16} * 1024 * 1024;
 
 // Where images may come from and how they are fetched. The host builds it from the compiled origin;
 // tests build their own with a loopback origin and their own certificate.

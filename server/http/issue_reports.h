@@ -13,9 +13,9 @@
 namespace lumenfall::server {
 
 struct IssueReportLimits {
-  std::size_t maxReportBytes = 2 * 1024 * 1024;  // what a client sends at most
+  std::size_t maxReportBytes = std::size_t{2} * 1024 * 1024;  // what a client sends at most
   std::size_t maxReports = 200;
-  std::size_t maxStoredBytes = 64 * 1024 * 1024;
+  std::size_t maxStoredBytes = std::size_t{64} * 1024 * 1024;
   std::size_t maxPerWindow = 20;
   std::chrono::seconds window{60};
 };

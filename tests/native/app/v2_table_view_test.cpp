@@ -106,7 +106,7 @@ TEST(V2TableView, LobbyConnectsCreatesAndReportsFailures) {
   input(t.control("textbox", "玩家名"), " 北辰 ");
   t.press("创建 1v1 房间");
   EXPECT_EQ(t.access.createdWith, "北辰");
-  t.access.roomDone(std::string());
+  t.access.roomDone(core::fail(std::string()));
   EXPECT_TRUE(containsText(t.view(), "建房失败。"));
   EXPECT_TRUE(t.namesUsed.empty());
 
@@ -229,7 +229,7 @@ TEST(V2TableView, APlayWithATargetIsBuiltFromTheOfferedOptions) {
     "targets": [{"kind": "object", "objectId": "o-unit-1", "zoneEntryId": 2}]})"));
 
   // A rejected command shows its text; a new state version drops the half-made selection.
-  t.access.commandDone(std::string("不在你的回合"));
+  t.access.commandDone(core::fail("不在你的回合"));
   EXPECT_NE(findByRole(t.view(), "alert", "不在你的回合"), nullptr);
   t.press("选择打出 余烬学徒");
   Json next = mainPhase();

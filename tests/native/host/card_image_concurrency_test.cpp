@@ -47,6 +47,7 @@ TEST_F(CardImageConcurrencyTest, ManyRequestsForOneUncachedIdDownloadOnce) {
   std::vector<ImageResponse> responses(kRequests);
   {
     std::vector<std::jthread> threads;
+    threads.reserve(kRequests);
     for (int i = 0; i < kRequests; ++i) {
       threads.emplace_back([&, i] { responses[i] = request("LF01-001", server_.url("/one")); });
     }

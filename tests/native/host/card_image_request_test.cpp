@@ -108,7 +108,7 @@ struct FailureCase {
 };
 
 TEST_F(CardImageRequestTest, DownloadFailuresAnswer502WithTheirText) {
-  constexpr std::size_t kLimit = 16 * 1024 * 1024;
+  constexpr std::size_t kLimit = std::size_t{16} * 1024 * 1024;
   const FailureCase cases[] = {
       {"not found", {404, "text/plain", "missing", {}, {}}, "download returned HTTP 404"},
       {"server error", {500, "text/plain", "", {}, {}}, "download returned HTTP 500"},
@@ -135,7 +135,7 @@ TEST_F(CardImageRequestTest, DownloadFailuresAnswer502WithTheirText) {
 }
 
 TEST_F(CardImageRequestTest, ExactlySixteenMebibytesIsAccepted) {
-  const std::string body = images::png(16 * 1024 * 1024);
+  const std::string body = images::png(std::size_t{16} * 1024 * 1024);
   server_.route("/big", {200, "image/png", body, {}, {}});
   const ImageResponse response = request("LF01-001", server_.url("/big"));
   EXPECT_EQ(response.status, 200) << bodyText(response).substr(0, 100);

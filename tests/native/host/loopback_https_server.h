@@ -89,7 +89,7 @@ class LoopbackHttpsServer {
   // The libcurl resolve entry that sends the host name to this server.
   std::string resolveEntry() const { return hostName_ + ":" + std::to_string(port_) + ":127.0.0.1"; }
 
-  void route(const std::string& path, TestResponse response) {
+  void route(const std::string& path, const TestResponse& response) {
     handle(path, [response](const std::string&) { return response; });
   }
   void handle(const std::string& path, Handler handler) {
@@ -201,7 +201,7 @@ class LoopbackHttpsServer {
     std::string head = "HTTP/1.1 " + std::to_string(response.status) +
                        " Test\r\nContent-Type: " + response.contentType +
                        "\r\nContent-Length: " + std::to_string(response.body.size()) + "\r\nConnection: close\r\n";
-    for (const auto& [name, value] : response.headers) head += name + ": " + value + "\r\n";
+    for (const auto& [name, value] : response.headers) head.append(name).append(": ").append(value).append("\r\n");
     head += "\r\n";
     const std::string message = head + response.body;
     std::size_t sent = 0;

@@ -82,6 +82,7 @@ HttpReply httpRequest(std::uint16_t port, const std::string& method, const std::
 std::string rawExchange(std::uint16_t port, const std::string& bytes);
 
 // A player seated in a room, with the session the server granted.
+// NOLINTNEXTLINE(bugprone-exception-escape): its implicit move may throw like any std::string member.
 struct Seat {
   std::unique_ptr<WsClient> ws;
   std::string roomId;
