@@ -18,6 +18,7 @@
 #include "client/app/profile_editor.h"
 #include "client/app/replay_page.h"
 #include "client/app/room_operations.h"
+#include "client/app/session_facts.h"
 #include "client/app/v2_table_page.h"
 #include "client/cards/card_catalog_client.h"
 #include "client/cards/deck_library_actions.h"
@@ -34,23 +35,6 @@
 namespace lumenfall::app {
 
 inline constexpr std::string_view kExitFailedAlert = "客户端未能关闭，请使用窗口关闭按钮退出。";
-
-// What the room-protocol session currently reports, as far as the shell needs it.
-struct RoomSessionFacts {
-  bool socketConnected = false;
-  bool handshakeComplete = false;
-  std::optional<std::string> roomId;
-  std::optional<std::string> roomStatus;  // "waiting", "playing", ...
-  bool duelProjectionHeld = false;
-  std::optional<std::string> duelMatchId;
-};
-
-// What the protocol v2 session currently reports, as far as the shell needs it.
-struct V2SessionFacts {
-  bool connected = false;
-  std::optional<std::string> roomId;
-  std::optional<std::string> roomStatus;
-};
 
 class RoomSessionHolder;
 class V2SessionHolder;

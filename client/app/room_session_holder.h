@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "client/app/application_controller.h"
+#include "client/app/session_facts.h"
 #include "client/cards/deck.h"
 #include "client/platform/platform.h"
 #include "client/room/room_session_client.h"

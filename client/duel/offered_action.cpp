@@ -1,7 +1,7 @@
 #include "client/duel/offered_action.h"
 
+#include "client/duel/cost_build.h"
 #include "client/duel/json_access.h"
-#include "client/duel/projection_build.h"
 #include "client/duel/projection_checks.h"
 
 namespace lumenfall::duel {

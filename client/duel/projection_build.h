@@ -3,11 +3,11 @@
 #pragma once
 
 #include "client/core/value_checks.h"
+#include "client/duel/cost_build.h"
 #include "client/duel/duel_projection.h"
 
 namespace lumenfall::duel::detail {
 
 DuelProjection buildProjection(const core::Json& projection, ProjectionSchema schema);
-ResolvedCost buildResolvedCost(const core::Json& cost);
 
 }  // namespace lumenfall::duel::detail

@@ -10,17 +10,13 @@
 #include "client/core/result.h"
 #include "host/card_images/card_image_cache.h"
 #include "host/card_images/prefetch_control.h"
+#include "host/card_images/prefetch_progress.h"
 #include "host/core/worker_pool.h"
 
 namespace lumenfall::host::card_images {
 
 using Json = nlohmann::ordered_json;
 using CommandOutcome = lumenfall::core::Result<Json>;
-
-// Delivers one `card-images-progress` payload to the window; called from prefetch threads.
-using ProgressEmitter = std::function<void(const Json& payload)>;
-
-inline constexpr const char* kProgressEvent = "card-images-progress";
 
 // The sorted, duplicate-free ids that have a cached image file.
 CommandOutcome cardImageCacheIds(const CardImageCache& cache);

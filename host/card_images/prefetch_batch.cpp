@@ -16,6 +16,8 @@
 namespace lumenfall::host::card_images {
 namespace {
 
+using Json = nlohmann::ordered_json;
+
 struct Batch {
   std::size_t total = 0;
   std::mutex queueLock;

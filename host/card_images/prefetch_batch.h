@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "host/card_images/card_image_cache.h"
-#include "host/card_images/card_image_commands.h"
 #include "host/card_images/prefetch_control.h"
+#include "host/card_images/prefetch_progress.h"
 
 namespace lumenfall::host::card_images {
 
