@@ -79,7 +79,10 @@ async function openWindow() {
   const close = async () => {
     if (session) await session.close().catch(() => {});
     if (driver) await driver.stop();
-    fs.rmSync(dataHome, { recursive: true, force: true });
+    // The wrapper writes the host's exit status into the profile as the host ends, which may be after the
+    // driver stopped: removing the profile before that write races it.
+    if (session) await fileWritten(exitFile, 10000).catch(() => {});
+    fs.rmSync(dataHome, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
   };
   try {
     driver = await WebKitDriver.start({ env: { LUMENFALL_EXIT_FILE: exitFile, XDG_DATA_HOME: dataHome } });

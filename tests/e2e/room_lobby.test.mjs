@@ -137,6 +137,9 @@ test('two players meet in a synthetic-demo room, chat, survive a dropped connect
     await guest.page.getByRole('button', { name: '发送' }).waitFor();
     await guest.page.waitForFunction(() => !document.querySelector('.chat-offline'));
     await input.fill('我回来了');
+    // Enter submits through the form's send button, which the page enables once it has taken the text:
+    // pressed before that redraw (a busy machine), the key would do nothing.
+    await guest.page.getByRole('button', { name: '发送' }).and(guest.page.locator(':enabled')).waitFor();
     await input.press('Enter');
     await host.page.getByRole('log', { name: '房间聊天消息' }).getByText('我回来了').waitFor().catch(async (error) => {
       const chat = await guest.page.getByRole('region', { name: '房间聊天' }).innerText();
