@@ -40,7 +40,7 @@ struct CatalogRequest : std::enable_shared_from_this<CatalogRequest> {
     request.method = "GET";
     request.url = url;
     http.fetch(std::move(request),
-               [self = shared_from_this()](platform::HttpResponse response) { self->answered(std::move(response)); });
+               [self = shared_from_this()](const platform::HttpResponse& response) { self->answered(response); });
   }
 
   void answered(const platform::HttpResponse& response) {
