@@ -15,9 +15,9 @@
 #include "client/platform/timers.h"
 #include "client/platform/web_socket.h"
 #include "client/room/client_messages.h"
+#include "client/room/room_session_pieces.h"
 #include "client/room/room_session_state.h"
 #include "client/room/server_messages.h"
-#include "client/room/session_parts.h"
 
 namespace lumenfall::room {
 
@@ -59,7 +59,7 @@ inline constexpr int kMaxSendings = 3;
 // min(500 × 2^(attempt−1), 15000) ms, before jitter.
 double reconnectDelay(int attempt);
 
-// The room session's public face. Its work is done by the parts in session_parts.h, one per seam.
+// The room session's public face. Its work is done by the four pieces in room_session_pieces.h, one per seam.
 class RoomSessionClient {
  public:
   // Reads the resume record back; resuming it is the owner's call (resumeStoredSession).

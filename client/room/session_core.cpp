@@ -1,4 +1,4 @@
-// The room session's state and the steps every part of it shares: notifications to the owner, the
+// The room session's state and the steps all its pieces share: notifications to the owner, the
 // trackers' clean-up, the match facts the pages read, and the session record with its resume record.
 #include <map>
 

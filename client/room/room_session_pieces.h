@@ -1,9 +1,9 @@
-// The parts of the room session behind RoomSessionClient, one per seam: SessionCore (the state and the
-// steps every part shares), RoomConnection (the socket, its handshake, reconnection with back-off and
-// keep-alive), RoomRequestTracker (room entry, commands, the tracked room requests and chat, with their
-// confirmations, retries and time-outs) and SessionFolder (what arrives, folded into the state). They
-// work on the one RoomSessionState, which only they write. Each part calls only the parts before it in
-// that order; the connection hands its frames on through a callback.
+// What RoomSessionClient is made of, one class per seam: SessionCore (the state and the steps all of them
+// share), RoomConnection (the socket, its handshake, reconnection with back-off and keep-alive),
+// RoomRequestTracker (room entry, commands, the tracked room requests and chat, with their confirmations,
+// retries and time-outs) and SessionFolder (what arrives, folded into the state). All four work on the one
+// RoomSessionState, which nothing else writes. Each calls only those before it in that order; the
+// connection hands its frames on through a callback.
 #pragma once
 
 #include <cstdint>
