@@ -10,7 +10,7 @@ import { startStaticServer } from '../tests/e2e/support/static-server.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const port = 18787;
-const runs = 3;
+const runs = Number(process.env.LUMENFALL_BENCH_RUNS ?? 5);
 
 async function practiceCatalogue() {
   const server = spawn(path.join(root, 'build/bin/lumenfall-practice-server'), ['--listen', `127.0.0.1:${port}`], {
@@ -53,8 +53,51 @@ function scaled(catalogue, size) {
   return { ...catalogue, cards };
 }
 
+// Set up before any of the page's own code: notes when the catalogue's body has arrived (kept for the
+// comparison below, decoded only then), when the player opened the deck pages and when the first card
+// was listed.
+function noteCatalogue() {
+  const read = Response.prototype.arrayBuffer;
+  Response.prototype.arrayBuffer = function () {
+    const url = this.url;
+    return read.call(this).then((bytes) => {
+      if (url.includes('/api/cards') && window.__catalogueBody === undefined) {
+        window.__catalogueBody = performance.now();
+        window.__catalogueBytes = bytes;
+      }
+      return bytes;
+    });
+  };
+  document.addEventListener('click', () => {
+    if (window.__opened === undefined) window.__opened = performance.now();
+  }, true);
+  const observer = new MutationObserver(() => {
+    if (window.__firstCard !== undefined || !document.querySelector('ul[aria-label="匹配的卡牌"] > li')) return;
+    window.__firstCard = performance.now();
+    observer.disconnect();
+  });
+  observer.observe(document, { subtree: true, childList: true });
+}
+
+// What a plain script client pays for the same body in the same page: JSON.parse and a check loop over
+// the fields every card must have.
+function plainClientCost() {
+  const text = new TextDecoder().decode(window.__catalogueBytes);
+  const start = performance.now();
+  const data = JSON.parse(text);
+  let usable = 0;
+  for (const card of data.cards) {
+    if (typeof card.id === 'string' && typeof card.canonicalCardId === 'string' && typeof card.name === 'string' &&
+        typeof card.cardType === 'string' && Array.isArray(card.domains) && Array.isArray(card.tags)) usable++;
+  }
+  const elapsed = performance.now() - start;
+  if (usable === 0) throw new Error('no usable card');
+  return elapsed;
+}
+
 async function timeToFirstCard(context, url, body) {
   const page = await context.newPage();
+  await page.addInitScript(noteCatalogue);
   await page.route('**/api/cards**', (route) =>
     route.fulfill({ status: 200, contentType: 'application/json', body, headers: { 'access-control-allow-origin': '*' } }),
   );
@@ -63,8 +106,11 @@ async function timeToFirstCard(context, url, body) {
   await page.getByRole('button', { name: /卡组管理/ }).click();
   await page.locator('ul[aria-label="匹配的卡牌"] > li').first().waitFor({ timeout: 60000 });
   const elapsed = performance.now() - start;
+  // From the body in hand (or the deck pages opened, when the body came first) to the first card listed.
+  const client = await page.evaluate(() => window.__firstCard - Math.max(window.__catalogueBody, window.__opened));
+  const plain = await page.evaluate(plainClientCost);
   await page.close();
-  return elapsed;
+  return { elapsed, client, plain };
 }
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
@@ -121,10 +167,17 @@ try {
     ['scaled (5000 printings)', scaled(catalogue, 5000)],
   ]) {
     const body = JSON.stringify(data);
-    const times = [];
-    for (let i = 0; i < runs; i++) times.push(await timeToFirstCard(browser.context, site.url, body));
+    const measured = [];
+    for (let i = 0; i < runs; i++) measured.push(await timeToFirstCard(browser.context, site.url, body));
+    const times = measured.map((m) => m.elapsed);
+    const client = median(measured.map((m) => m.client));
+    const plain = median(measured.map((m) => m.plain));
     results[label] = median(times);
     console.log(`time to a usable catalogue, ${label}, ${(body.length / 1024).toFixed(0)} KiB: median ${median(times).toFixed(0)} ms of ${runs}`);
+    console.log(
+      `  body to the first card listed ${client.toFixed(0)} ms, JSON.parse and a check loop of the same body ` +
+        `${plain.toFixed(0)} ms: ratio ${(client / plain).toFixed(1)} (goal at most 2)`,
+    );
   }
   const records = await keystrokes(browser.context, site.url, JSON.stringify(scaled(catalogue, 5000)));
   const patched = records.map((r) => r.patched);

@@ -141,9 +141,12 @@ const std::vector<cards::BuilderCard>& DeckBuilderPage::builderCardsOfActiveZone
   }
   if (cache_.catalog != catalog.get() || cache_.zone != activeZone_ || cache_.server != server) {
     platform::HostBridge* bridge = services_.hostBridge;
-    cache_.cards = cards::builderCards(catalog->cards, activeZone_, [bridge, &server](const cards::CatalogCard& card) {
-      return cards::cardImageAddress(bridge, card.id, cards::cardImageEndpoint(server, card.id), card.imageUrl);
+    // The server address is read once for the whole catalogue, not once per printing.
+    const auto base = cards::normalizeServerBaseUrl(server);
+    cache_.cards = cards::builderCards(catalog->cards, activeZone_, [bridge, &base](const cards::CatalogCard& card) {
+      return cards::cardImageAddress(bridge, card.id, cards::cardImageEndpointAt(base, card.id), card.imageUrl);
     });
+    cache_.groups = cards::indexCardGroups(cache_.cards);
     cache_.catalog = catalog.get();
     cache_.zone = activeZone_;
     cache_.server = server;
@@ -166,10 +169,14 @@ const DeckSearchView& DeckBuilderPage::searchView() {
       searchCache_->deck == deck) {
     return searchCache_->view;
   }
-  SearchCache next{builderGeneration_, deck, search_.query, {}};
+  // A keystroke changes only the query: the limits, which read the whole catalogue, stay.
+  const bool sameCards =
+      searchCache_ && searchCache_->cardsGeneration == builderGeneration_ && searchCache_->deck == deck;
+  SearchCache next{
+      builderGeneration_, deck, search_.query, sameCards ? std::move(searchCache_->limits) : limitsOfActiveZone(), {}};
   next.view.cards = &builderCards;
   const cards::ZoneMap& zone = deck.zone(activeZone_);
-  next.view.groups = cards::searchGroups(builderCards, zone, limitsOfActiveZone(), search_.query);
+  next.view.groups = cards::searchGroups(cache_.groups, zone, next.limits, search_.query);
   next.view.selected = cards::selectedCount(zone);
   searchCache_ = std::move(next);
   return searchCache_->view;

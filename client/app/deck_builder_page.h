@@ -100,6 +100,9 @@ class DeckBuilderPage {
   const CardArtState& art() const { return art_; }
   const CardArtActions& artActions() const { return artActions_; }
 
+  // Moves on whenever the builder cards are replaced (another catalogue, zone or image server).
+  std::uint64_t builderGeneration() const { return builderGeneration_; }
+
  private:
   const std::vector<cards::BuilderCard>& builderCardsOfActiveZone();
   cards::CardLimits limitsOfActiveZone() const;
@@ -135,6 +138,7 @@ class DeckBuilderPage {
     cards::DeckZone zone = cards::DeckZone::MainDeck;
     std::string server;
     std::vector<cards::BuilderCard> cards;
+    cards::CardGroupIndex groups;  // of `cards`
   };
   BuilderCache cache_;
   std::uint64_t builderGeneration_ = 0;  // moves on whenever the builder cards are replaced
@@ -142,6 +146,7 @@ class DeckBuilderPage {
     std::uint64_t cardsGeneration = 0;
     cards::Deck deck;
     std::string query;
+    cards::CardLimits limits;  // of the active zone with this deck
     DeckSearchView view;
   };
   std::optional<SearchCache> searchCache_;

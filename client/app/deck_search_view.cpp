@@ -39,15 +39,38 @@ Node printingRow(DeckBuilderPage& page, const cards::BuilderCard& printing, cons
 
 Node groupItem(DeckBuilderPage& page, const cards::CardGroup& group);
 
-// A collapsed group shows its title, count, fullness and thumbnail, nothing else: while the player types,
-// the groups that stay in the list are not built again. An open group (its printings, their counts and
-// previews) is built every time.
+// A group is built again only when what it shows changed: its title, count, fullness and thumbnail and,
+// when it is open, each printing's count and art and the art preview open or focused. While the player
+// types, the groups that stay in the list are neither built nor sent again.
 Node groupEntry(DeckBuilderPage& page, const cards::CardGroup& group) {
-  if (page.search().isExpanded(group.canonicalCardId)) return groupItem(page, group);
+  const CardArtState& art = page.art();
   const auto& address = group.representativeImageUrl;
-  const std::uint64_t inputs = ui::memoInputs(group.title, cards::groupCountText(group), group.full(),
-                                              address.value_or(""), address.has_value(), page.art().failed(address));
-  return ui::memo("deck-group:" + group.canonicalCardId, inputs, [&page, &group] { return groupItem(page, group); });
+  ui::MemoInputs inputs;
+  inputs.add(group.title)
+      .add(cards::groupCountText(group))
+      .add(group.full())
+      .add(address.value_or(""))
+      .add(address.has_value())
+      .add(art.failed(address));
+  const bool expanded = page.search().isExpanded(group.canonicalCardId);
+  inputs.add(expanded);
+  if (expanded) {
+    const cards::ZoneMap& zone = page.deckService().deck().zone(page.activeZone());
+    inputs.add(page.builderGeneration())
+        .add(art.openPreview.value_or(""))
+        .add(art.openPreview.has_value())
+        .add(art.focusedPreview.value_or(""))
+        .add(art.focusedPreview.has_value());
+    for (const cards::BuilderCard* printing : group.cards) {
+      const auto held = zone.find(printing->card->id);
+      inputs.add(printing->card->id)
+          .add(held == zone.end() ? std::int64_t{0} : held->second)
+          .add(printing->imageUrl.value_or(""))
+          .add(art.failed(printing->imageUrl));
+    }
+  }
+  return ui::memo("deck-group:" + group.canonicalCardId, inputs.value(),
+                  [&page, &group] { return groupItem(page, group); });
 }
 
 Node groupItem(DeckBuilderPage& page, const cards::CardGroup& group) {

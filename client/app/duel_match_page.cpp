@@ -67,6 +67,7 @@ duel::CardResolvers catalogueResolvers(cards::MatchCatalogLoader& catalog) {
     const auto card = catalog.resolveCard(cardId);
     return card ? card->domains : std::vector<std::string>{};
   };
+  resolvers.revision = catalog.resolutionKey();
   return resolvers;
 }
 

@@ -7,6 +7,7 @@
 #include "client/core/compact_json.h"
 #include "client/core/json_access.h"
 #include "client/duel/table_labels.h"
+#include "client/ui/memo.h"
 #include "client/v2/table_actions.h"
 
 namespace lumenfall::app {
@@ -463,10 +464,6 @@ Node v2PlayMat(const V2TableInputs& in) {
       el("span", {}, {text("状态 " + std::to_string(snapshot.state.stateVersion))}),
       el("span", {}, {text("事件 " + std::to_string(snapshot.state.eventSeq))}),
   };
-  std::vector<Node> centre;
-  for (const Json& id : core::itemsOf(member(member(projection, "scoring"), "battlefieldLocationIds"))) {
-    centre.push_back(battlefieldPanel(c, core::textOf(id)));
-  }
   std::vector<Node> children{
       el("header", {cls("v2-mat-header")}, std::move(header)),
       el("section", {cls("v2-score-track"), ariaLabel("比分")},
@@ -480,10 +477,21 @@ Node v2PlayMat(const V2TableInputs& in) {
         el("div", {cls("v2-opponent-hand"), ariaLabel("对手手牌")},
            {text(names.playerName(*other) + " 手牌 " + (player ? number(member(*player, "handCount")) : "0"))}));
   }
-  children.push_back(playerMat(c, other, false));
-  children.push_back(el("div", {cls("v2-centre")}, std::move(centre)));
-  children.push_back(playerMat(c, own, true));
-  children.push_back(handPanel(c, own));
+  // The mats and the hand read only the projection and the card index: a chat line or an action being
+  // chosen leaves them as the browser shows them.
+  const std::uint64_t matInputs = in.page->matInputs(snapshot.state.projection);
+  const std::optional<std::string>& ownId = own;  // lambdas may not capture structured bindings everywhere
+  const std::optional<std::string>& otherId = other;
+  children.push_back(memo("v2-mat-other", matInputs, [&c, &otherId] { return playerMat(c, otherId, false); }));
+  children.push_back(memo("v2-centre", matInputs, [&c, &projection] {
+    std::vector<Node> centre;
+    for (const Json& id : core::itemsOf(member(member(projection, "scoring"), "battlefieldLocationIds"))) {
+      centre.push_back(battlefieldPanel(c, core::textOf(id)));
+    }
+    return el("div", {cls("v2-centre")}, std::move(centre));
+  }));
+  children.push_back(memo("v2-mat-own", matInputs, [&c, &ownId] { return playerMat(c, ownId, true); }));
+  children.push_back(memo("v2-hand", matInputs, [&c, &ownId] { return handPanel(c, ownId); }));
   children.push_back(v2ActionPanel(in, names));
   children.push_back(chainPanel(c));
   if (in.chat) children.push_back(*in.chat);

@@ -3,6 +3,7 @@
 
 #include "client/cards/starter_decks.h"
 #include "client/core/json_access.h"
+#include "client/ui/memo.h"
 
 namespace lumenfall::app {
 
@@ -66,6 +67,7 @@ void V2TablePage::ensureCatalogue(const std::string& address) {
           if (auto card = cards::readCatalogCard(record)) cards_.push_back(std::move(*card));
         }
         index_ = v2::buildCardIndex(cards_, imageAddress_);
+        ++indexRevision_;
       }
     }
     if (error) {
@@ -76,6 +78,14 @@ void V2TablePage::ensureCatalogue(const std::string& address) {
     }
     changed();
   });
+}
+
+std::uint64_t V2TablePage::matInputs(const std::shared_ptr<const Json>& projection) {
+  if (projection != hashedProjection_) {
+    hashedProjection_ = projection;
+    projectionHash_ = projection ? std::hash<Json>{}(*projection) : 0;
+  }
+  return ui::memoInputs(projectionHash_, indexRevision_);
 }
 
 void V2TablePage::followState(const v2::V2SessionSnapshot& snapshot) {

@@ -65,6 +65,10 @@ class V2TablePage {
   // Image addresses are only known once the page knows how to build them.
   void setImageAddress(v2::V2ImageAddress imageAddress) { imageAddress_ = std::move(imageAddress); }
 
+  // What the play mat's mats and hand read besides their handlers' targets, as one number: the
+  // projection on screen (hashed once per projection) and the card index.
+  std::uint64_t matInputs(const std::shared_ptr<const core::Json>& projection);
+
   const std::optional<std::string>& previewCardId() const { return previewCardId_; }
   void openPreview(std::optional<std::string> cardId) { previewCardId_ = std::move(cardId); }
 
@@ -99,7 +103,11 @@ class V2TablePage {
   cards::CatalogLoadStatus catalogueStatus_ = cards::CatalogLoadStatus::Idle;
   std::vector<cards::CatalogCard> cards_;
   v2::V2CardIndex index_;
+  std::uint64_t indexRevision_ = 0;  // moves on whenever `index_` is rebuilt
   v2::V2ImageAddress imageAddress_;
+  // The projection last hashed, held so that its address cannot name another one meanwhile.
+  std::shared_ptr<const core::Json> hashedProjection_;
+  std::uint64_t projectionHash_ = 0;
   std::optional<std::string> previewCardId_;
   std::optional<std::string> selectionKey_;
   V2ActionSelections selections_;

@@ -16,8 +16,14 @@ bool usesOfficialTexts(const CatalogCard& card) {
 
 std::string searchTextOf(const CatalogCard& card, const std::string& title) {
   std::string text;
+  text.reserve(256);
+  // Lower-cased in place: thousands of printings are indexed at once, one temporary per field adds up.
   const auto add = [&text](std::string_view field) {
-    text += lowerCased(field);
+    const std::size_t start = text.size();
+    text.append(field);
+    for (std::size_t i = start; i < text.size(); ++i) {
+      if (text[i] >= 'A' && text[i] <= 'Z') text[i] = static_cast<char>(text[i] - 'A' + 'a');
+    }
     text += '\n';
   };
   add(card.id);
@@ -72,35 +78,63 @@ std::vector<BuilderCard> builderCards(
   return result;
 }
 
-std::vector<CardGroup> searchGroups(const std::vector<BuilderCard>& cards, const ZoneMap& zone,
-                                    const CardLimits& limits, std::string_view query) {
-  const std::string needle = lowerCased(core::trimWhiteSpace(query));
-  std::vector<CardGroup> groups;
+CardGroupIndex indexCardGroups(const std::vector<BuilderCard>& cards) {
+  std::vector<CardGroupIndex::Entry> groups;
   std::unordered_map<std::string_view, std::size_t> groupIndex;
-  std::vector<bool> matched;
   for (const BuilderCard& card : cards) {
     const auto [slot, fresh] = groupIndex.try_emplace(card.card->canonicalCardId, groups.size());
     if (fresh) {
-      CardGroup group;
+      CardGroupIndex::Entry group;
       group.canonicalCardId = card.card->canonicalCardId;
       group.title = card.title;
       group.subtitle = card.card->localizedSubtitle ? *card.card->localizedSubtitle : card.card->subtitle.value_or("");
       groups.push_back(std::move(group));
-      matched.push_back(false);
     }
-    const std::size_t index = slot->second;
-    groups[index].cards.push_back(&card);
-    if (!matched[index]) matched[index] = needle.empty() || card.searchText.find(needle) != std::string::npos;
+    groups[slot->second].catalogueOrder.push_back(&card);
   }
+  for (CardGroupIndex::Entry& group : groups) {
+    group.displayOrder = group.catalogueOrder;
+    std::stable_sort(group.displayOrder.begin(), group.displayOrder.end(),
+                     [](const BuilderCard* a, const BuilderCard* b) {
+                       const int rankA = variantRank(a->card->variant);
+                       const int rankB = variantRank(b->card->variant);
+                       if (rankA != rankB) return rankA < rankB;
+                       return compareCardIds(a->card->id, b->card->id) < 0;
+                     });
+  }
+  std::vector<std::pair<std::string, std::size_t>> keys;
+  keys.reserve(groups.size());
+  for (std::size_t i = 0; i < groups.size(); ++i) keys.emplace_back(lowerCased(groups[i].title), i);
+  std::stable_sort(keys.begin(), keys.end(), [&groups](const auto& a, const auto& b) {
+    const int byTitle = compareCardIds(a.first, b.first);
+    if (byTitle != 0) return byTitle < 0;
+    return compareCardIds(groups[a.second].canonicalCardId, groups[b.second].canonicalCardId) < 0;
+  });
+  CardGroupIndex index;
+  index.groups.reserve(groups.size());
+  for (const auto& key : keys) index.groups.push_back(std::move(groups[key.second]));
+  return index;
+}
 
+std::vector<CardGroup> searchGroups(const CardGroupIndex& index, const ZoneMap& zone, const CardLimits& limits,
+                                    std::string_view query) {
+  const std::string needle = lowerCased(core::trimWhiteSpace(query));
   std::vector<CardGroup> kept;
-  for (std::size_t i = 0; i < groups.size(); ++i) {
-    if (!matched[i]) continue;
-    CardGroup& group = groups[i];
-    // The representative is chosen in catalogue order, before the printings are sorted for display.
+  for (const CardGroupIndex::Entry& entry : index.groups) {
+    const bool matched = needle.empty() || std::any_of(entry.catalogueOrder.begin(), entry.catalogueOrder.end(),
+                                                       [&needle](const BuilderCard* card) {
+                                                         return card->searchText.find(needle) != std::string::npos;
+                                                       });
+    if (!matched) continue;
+    CardGroup group;
+    group.canonicalCardId = entry.canonicalCardId;
+    group.title = entry.title;
+    group.subtitle = entry.subtitle;
+    group.cards = entry.displayOrder;
+    // The representative is the first printing in catalogue order that is held, else the first with art.
     const BuilderCard* held = nullptr;
     const BuilderCard* any = nullptr;
-    for (const BuilderCard* card : group.cards) {
+    for (const BuilderCard* card : entry.catalogueOrder) {
       const std::int64_t quantity = quantityIn(zone, card->card->id);
       group.quantity += std::max<std::int64_t>(0, quantity);
       if (!card->imageUrl) continue;
@@ -108,30 +142,18 @@ std::vector<CardGroup> searchGroups(const std::vector<BuilderCard>& cards, const
       if (!any) any = card;
     }
     if (held || any) group.representativeImageUrl = (held ? held : any)->imageUrl;
-    std::stable_sort(group.cards.begin(), group.cards.end(), [](const BuilderCard* a, const BuilderCard* b) {
-      const int rankA = variantRank(a->card->variant);
-      const int rankB = variantRank(b->card->variant);
-      if (rankA != rankB) return rankA < rankB;
-      return compareCardIds(a->card->id, b->card->id) < 0;
-    });
     if (const auto limit = limits.find(group.canonicalCardId); limit != limits.end()) {
       group.limit = limit->second;
       group.remaining = std::max<std::int64_t>(0, limit->second - group.quantity);
     }
     kept.push_back(std::move(group));
   }
-  std::vector<std::pair<std::string, std::size_t>> keys;
-  keys.reserve(kept.size());
-  for (std::size_t i = 0; i < kept.size(); ++i) keys.emplace_back(lowerCased(kept[i].title), i);
-  std::stable_sort(keys.begin(), keys.end(), [&kept](const auto& a, const auto& b) {
-    const int byTitle = compareCardIds(a.first, b.first);
-    if (byTitle != 0) return byTitle < 0;
-    return compareCardIds(kept[a.second].canonicalCardId, kept[b.second].canonicalCardId) < 0;
-  });
-  std::vector<CardGroup> sorted;
-  sorted.reserve(kept.size());
-  for (const auto& key : keys) sorted.push_back(std::move(kept[key.second]));
-  return sorted;
+  return kept;
+}
+
+std::vector<CardGroup> searchGroups(const std::vector<BuilderCard>& cards, const ZoneMap& zone,
+                                    const CardLimits& limits, std::string_view query) {
+  return searchGroups(indexCardGroups(cards), zone, limits, query);
 }
 
 std::string groupCountText(const CardGroup& group) {

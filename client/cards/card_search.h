@@ -44,7 +44,26 @@ struct CardGroup {
   bool full() const { return limit && quantity >= *limit; }
 };
 
-// The groups of `cards` kept by `query`, sorted by lower-cased title, then by card id.
+// The builder cards grouped by card once, in display order, so that a keystroke only filters: a query
+// then costs one text search per group instead of regrouping and sorting the whole zone again.
+struct CardGroupIndex {
+  struct Entry {
+    std::string canonicalCardId;
+    std::string title;
+    std::string subtitle;
+    std::vector<const BuilderCard*> catalogueOrder;  // where the representative image is chosen
+    std::vector<const BuilderCard*> displayOrder;    // standard, then alternate, then others; by id within each
+  };
+  std::vector<Entry> groups;  // by lower-cased title, then by card id
+};
+
+// The index of `cards`, which must outlive it.
+CardGroupIndex indexCardGroups(const std::vector<BuilderCard>& cards);
+
+// The groups of the index kept by `query`, in the index's order.
+std::vector<CardGroup> searchGroups(const CardGroupIndex& index, const ZoneMap& zone, const CardLimits& limits,
+                                    std::string_view query);
+// The same for cards not indexed yet.
 std::vector<CardGroup> searchGroups(const std::vector<BuilderCard>& cards, const ZoneMap& zone,
                                     const CardLimits& limits, std::string_view query);
 

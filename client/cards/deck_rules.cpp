@@ -12,19 +12,37 @@ std::string lowerCased(std::string_view text) {
   return lower;
 }
 
+namespace {
+
+// Whether `text` is `lower` in any ASCII letter case, without building the lower-cased copy: the builder
+// asks this of every printing in the catalogue at once.
+bool isNamed(std::string_view text, std::string_view lower) {
+  if (text.size() != lower.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != lower[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::vector<DeckZone> allowedZones(const CatalogCard& card) {
   if (card.allowedZones) return *card.allowedZones;
-  const std::string type = lowerCased(card.cardType);
-  if (type == "rune") return {DeckZone::Runes};
-  if (type == "legend") return {DeckZone::Legend};
-  if (type == "battlefield") return {DeckZone::Battlefields};
-  const bool championTag = std::any_of(card.tags.begin(), card.tags.end(),
-                                       [](const std::string& tag) { return lowerCased(tag) == "champion"; });
-  if (type == "champion" || championTag) return {DeckZone::MainDeck, DeckZone::Champion, DeckZone::Sideboard};
+  const std::string& type = card.cardType;
+  if (isNamed(type, "rune")) return {DeckZone::Runes};
+  if (isNamed(type, "legend")) return {DeckZone::Legend};
+  if (isNamed(type, "battlefield")) return {DeckZone::Battlefields};
+  const bool championTag =
+      std::any_of(card.tags.begin(), card.tags.end(), [](const std::string& tag) { return isNamed(tag, "champion"); });
+  if (isNamed(type, "champion") || championTag) return {DeckZone::MainDeck, DeckZone::Champion, DeckZone::Sideboard};
   return {DeckZone::MainDeck, DeckZone::Sideboard};
 }
 
 bool isAllowedIn(const CatalogCard& card, DeckZone zone) {
+  if (card.allowedZones)
+    return std::find(card.allowedZones->begin(), card.allowedZones->end(), zone) != card.allowedZones->end();
   const std::vector<DeckZone> zones = allowedZones(card);
   return std::find(zones.begin(), zones.end(), zone) != zones.end();
 }

@@ -1,5 +1,7 @@
 #include "client/cards/match_catalog_loader.h"
 
+#include <functional>
+
 #include "client/cards/card_image_address.h"
 #include "client/cards/server_base_url.h"
 #include "client/cards/timeout_race.h"
@@ -128,6 +130,15 @@ MatchCatalogState MatchCatalogLoader::state() const {
   state.status = CatalogLoadStatus::Loading;
   state.serverUrl = serverBase_;
   return state;
+}
+
+std::uint64_t MatchCatalogLoader::resolutionKey() const {
+  const MatchCatalogState current = state();
+  // FNV-style mixing of what the answers are made of; the catalogue is held, so its address is its identity.
+  std::uint64_t key = std::hash<const void*>{}(current.catalog.get());
+  key = (key * 1099511628211ULL) ^ std::hash<std::string>{}(inputs_.imageServerBase);
+  key = (key * 1099511628211ULL) ^ std::hash<std::string>{}(serverBase_.value_or(""));
+  return key | 1U;
 }
 
 std::optional<ResolvedCard> MatchCatalogLoader::resolveCard(std::string_view cardId) const {

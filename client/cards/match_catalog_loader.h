@@ -79,6 +79,8 @@ class MatchCatalogLoader {
 
   MatchCatalogState state() const;
   std::optional<ResolvedCard> resolveCard(std::string_view cardId) const;
+  // Changes whenever `resolveCard` may answer differently (another catalogue or image server); never 0.
+  std::uint64_t resolutionKey() const;
 
  private:
   struct Target {

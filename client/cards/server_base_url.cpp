@@ -23,9 +23,12 @@ std::optional<std::string> normalizeServerBaseUrl(std::string_view text) {
 }
 
 std::string cardImageEndpoint(std::string_view base, std::string_view id) {
-  const auto normalized = normalizeServerBaseUrl(base);
-  if (!normalized || id.empty()) return {};
-  return *normalized + "/api/card-images/" + core::encodeUriComponent(id);
+  return cardImageEndpointAt(normalizeServerBaseUrl(base), id);
+}
+
+std::string cardImageEndpointAt(const std::optional<std::string>& normalizedBase, std::string_view id) {
+  if (!normalizedBase || id.empty()) return {};
+  return *normalizedBase + "/api/card-images/" + core::encodeUriComponent(id);
 }
 
 Outcome<std::string> regionQuery(const std::optional<EventRegion>& region) {

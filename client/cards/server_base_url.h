@@ -19,6 +19,8 @@ std::optional<std::string> normalizeServerBaseUrl(std::string_view text);
 
 // "{base}/api/card-images/{id}", or empty when the base does not normalise or the id is empty.
 std::string cardImageEndpoint(std::string_view base, std::string_view id);
+// The same for a base already normalised (`normalizeServerBaseUrl`), for many ids at once.
+std::string cardImageEndpointAt(const std::optional<std::string>& normalizedBase, std::string_view id);
 
 // "" without a region, "?regionCode=…&eventDate=…" for a valid one, `invalid-region` otherwise.
 Outcome<std::string> regionQuery(const std::optional<EventRegion>& region);

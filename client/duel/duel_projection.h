@@ -2,6 +2,7 @@
 // to that viewer. Accepted whole or rejected whole; an accepted projection is only ever read.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,9 @@ struct DuelProjection {
   std::optional<std::string> viewerPlayerId;  // none: spectator view
   DuelMatch match;
   std::vector<OfferedAction> actions;
+  // A hash of the JSON the projection was read from: equal for equal projections, so a view can tell
+  // an unchanged projection without comparing it. 0 for a projection built in code.
+  std::uint64_t fingerprint = 0;
 };
 
 std::optional<ProjectionSchema> projectionSchemaNamed(std::string_view schemaId);

@@ -3,6 +3,7 @@
 
 #include "client/duel/location_id.h"
 #include "client/duel/table_parts.h"
+#include "client/ui/memo.h"
 
 namespace lumenfall::duel {
 
@@ -85,6 +86,46 @@ Node sidebarTabs(const TableContext& context) {
   if (in.chat) return region("对局聊天", "duel-chat", {*in.chat});
   if (in.activityLog) return region("对局日志", "duel-log", {*in.activityLog});
   return text("");
+}
+
+Node mainColumn(const TableContext& context) {
+  const bool playing = context.projection.match.stage == MatchStage::Playing;
+  std::vector<Node> column;
+  column.push_back(table::hiddenHand(context, context.top, "对手手牌", false));
+  column.push_back(playing ? table::seatMat(context, context.top, true) : table::setupSeat(context, context.top, true));
+  column.push_back(table::centralArea(context));
+  column.push_back(playing ? table::seatMat(context, context.bottom, false)
+                           : table::setupSeat(context, context.bottom, false));
+  column.push_back(table::viewerHand(context));
+  // During play the pool sits in the sidebar; before it the resource area beside the hand stays empty.
+  if (!playing) column.push_back(region("资源池", "duel-resource-slot", {}));
+  return el("div", {cls("duel-main-column")}, std::move(column));
+}
+
+// Everything the main column reads besides the handlers' targets, as one number; 0 when the projection
+// or the card lookups cannot say whether they changed.
+std::uint64_t mainColumnInputs(const TableContext& context) {
+  const DuelTableInputs& in = context.in;
+  if (context.projection.fingerprint == 0 || in.cards.revision == 0) return 0;
+  MemoInputs inputs;
+  inputs.add(context.projection.fingerprint)
+      .add(in.cards.revision)
+      .add(static_cast<int>(in.connectionStatus))
+      .add(in.commandPending)
+      .add(in.replay)
+      .add(context.readOnly.value_or(""))
+      .add(context.readOnly.has_value())
+      .add(in.display.cardScale)
+      .add(in.display.showCardNames)
+      .add(in.display.reducedMotion)
+      .add(in.withCardInteraction)
+      .add(in.withTimingHint)
+      .add(in.withResourcePool);
+  const auto& drag = context.state.interaction.drag;
+  inputs.add(drag.has_value());
+  if (drag) inputs.add(drag->uid).add(drag->sceneKey).add(drag->moved);
+  for (const std::string& mark : context.state.mulliganMarks) inputs.add(mark);
+  return inputs.value();
 }
 
 }  // namespace
@@ -226,22 +267,13 @@ Node duelTable(const DuelTableInputs& in, DuelTableState& state, const std::func
   }
 
   const bool playing = match.stage == MatchStage::Playing;
-  std::vector<Node> mainColumn;
-  mainColumn.push_back(table::hiddenHand(context, context.top, "对手手牌", false));
-  if (playing) {
-    mainColumn.push_back(table::seatMat(context, context.top, true));
-  } else {
-    mainColumn.push_back(table::setupSeat(context, context.top, true));
-  }
-  mainColumn.push_back(table::centralArea(context));
-  if (playing) {
-    mainColumn.push_back(table::seatMat(context, context.bottom, false));
-  } else {
-    mainColumn.push_back(table::setupSeat(context, context.bottom, false));
-  }
-  mainColumn.push_back(table::viewerHand(context));
-  // During play the pool sits in the sidebar; before it the resource area beside the hand stays empty.
-  if (!playing) mainColumn.push_back(region("资源池", "duel-resource-slot", {}));
+  // The mats and hands change with the projection, the card lookups and a drag; the sidebar changes with
+  // far more (chat, log, the actions being edited), so the mats are not rebuilt when only it moved.
+  const std::uint64_t mainInputs = mainColumnInputs(context);
+  auto buildMainColumn = [&context] { return mainColumn(context); };
+  Node main = mainInputs == 0
+                  ? buildMainColumn()
+                  : memo(in.replay ? "duel-main-column-replay" : "duel-main-column", mainInputs, buildMainColumn);
 
   std::vector<Node> sidebar;
   if (context.hint) sidebar.push_back(timingHintView(*context.hint));
@@ -254,9 +286,7 @@ Node duelTable(const DuelTableInputs& in, DuelTableState& state, const std::func
 
   std::vector<Node> children{
       el("div", {cls("duel-top-row")}, {table::tableHeader(context), table::scoreTrack(context)}),
-      el("div", {cls("duel-main")},
-         {el("div", {cls("duel-main-column")}, std::move(mainColumn)),
-          el("aside", {cls("duel-sidebar")}, std::move(sidebar))})};
+      el("div", {cls("duel-main")}, {std::move(main), el("aside", {cls("duel-sidebar")}, std::move(sidebar))})};
   appendIf(children, table::previewDialog(context));
   appendIf(children, table::cardPopover(context));
   appendIf(children, table::dragLabel(context));

@@ -26,6 +26,9 @@ struct CardResolvers {
   std::function<std::optional<std::string>(std::string_view cardId)> image;
   // Catalogue domain names ("Ember", ...); empty when unknown.
   std::function<std::vector<std::string>(std::string_view cardId)> domains;
+  // Changes whenever the three may answer differently; 0 when unknown, and then nothing they drew is
+  // reused between renders.
+  std::uint64_t revision = 0;
 };
 
 // The display settings as far as the table follows them.

@@ -169,7 +169,10 @@ std::optional<DuelProjection> readDuelProjection(const core::Json& value) {
       projectionSchemaNamed(detail::textOf(detail::member(value, "projectionSchema")));
   if (!schema || !checkDuelProjection(value, *schema)) return std::nullopt;
   try {
-    return detail::buildProjection(value, *schema);
+    DuelProjection projection = detail::buildProjection(value, *schema);
+    // Never 0, which stands for "not read from JSON".
+    projection.fingerprint = std::hash<core::Json>{}(value) | 1U;
+    return projection;
   } catch (...) {
     return std::nullopt;
   }

@@ -87,5 +87,6 @@ EMSCRIPTEN_BINDINGS(lumenfall_client) {
   emscripten::function("listenRegistered", &platform::web::listenRegistered);
   emscripten::function("fireTimer", &platform::web::WebTimers::fire);
   emscripten::function("settleFetch", &platform::web::WebHttp::settle);
+  emscripten::function("failFetch", &platform::web::WebHttp::fail);
   emscripten::function("captureProblem", &platform::web::WebDiagnosticCapture::deliver);
 }

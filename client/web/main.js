@@ -298,11 +298,12 @@ const lumenfallGlue = {
   fetch(token, method, url, headersJson, body) {
     const init = { method, headers: JSON.parse(headersJson) };
     if (method !== 'GET' && method !== 'HEAD') init.body = body;
+    const fail = (error) => client.failFetch(token, String((error && error.message) || error));
+    // The body goes over as bytes: the client reads UTF-8, and a text would be decoded here only to be
+    // encoded again on the way in.
     window.fetch(url, init).then(
-      (response) => response.text().then(
-        (text) => client.settleFetch(token, true, response.status, text),
-        (error) => client.settleFetch(token, false, 0, String((error && error.message) || error))),
-      (error) => client.settleFetch(token, false, 0, String((error && error.message) || error)),
+      (response) => response.arrayBuffer().then((bytes) => client.settleFetch(token, response.status, new Uint8Array(bytes)), fail),
+      fail,
     );
   },
   patch(serialised) {

@@ -24,20 +24,35 @@ void WebHttp::fetch(HttpRequest request, std::function<void(HttpResponse)> done)
                     headers.dump(-1, ' ', false, core::Json::error_handler_t::replace), request.body);
 }
 
-void WebHttp::settle(int token, bool received, int status, const std::string& bodyOrFailure) {
+namespace {
+
+void finish(int token, HttpResponse response) {
   const auto found = pending().find(token);
   if (found == pending().end()) return;
   auto done = std::move(found->second);
   pending().erase(found);
-  HttpResponse response;
-  response.received = received;
-  if (received) {
-    response.status = status;
-    response.body = bodyOrFailure;
-  } else {
-    response.failure = bodyOrFailure;
-  }
   done(std::move(response));
+}
+
+}  // namespace
+
+void WebHttp::fail(int token, const std::string& failure) {
+  HttpResponse response;
+  response.failure = failure;
+  finish(token, std::move(response));
+}
+
+void WebHttp::settle(int token, int status, const emscripten::val& body) {
+  HttpResponse response;
+  response.received = true;
+  response.status = status;
+  const auto length = body["length"].as<std::size_t>();
+  response.body.resize(length);
+  if (length > 0) {
+    emscripten::val(emscripten::typed_memory_view(length, reinterpret_cast<unsigned char*>(response.body.data())))
+        .call<void>("set", body);
+  }
+  finish(token, std::move(response));
 }
 
 }  // namespace lumenfall::platform::web

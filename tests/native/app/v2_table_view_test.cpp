@@ -6,6 +6,7 @@
 #include "client/duel/table_labels.h"
 #include "client/platform/fake/scripted_http.h"
 #include "client/ui/query.h"
+#include "client/ui/renderer.h"
 #include "client/v2/choice_state.h"
 #include "tests/native/cards/catalog_fixtures.h"
 #include "tests/native/v2/v2_fixtures.h"
@@ -373,6 +374,67 @@ TEST(V2TableView, AnOrderChoiceIsSentInClickOrderOnceEveryOptionIsPlaced) {
   EXPECT_EQ(t.access.commands[0]["commandId"], "desktop-v2-choose-ord-7");
   EXPECT_EQ(t.access.commands[0]["answer"], Json::parse(R"([{"objectId": "o-rune-1", "zoneEntryId": 1},
     {"objectId": "o-unit-1", "zoneEntryId": 2}, {"objectId": "o-hand-1", "zoneEntryId": 4}])"));
+}
+
+}  // namespace
+}  // namespace lumenfall::app
+
+namespace lumenfall::app {
+namespace {
+
+class FrameSurface : public RenderSurface {
+ public:
+  void requestFrame() override {}
+  void patch(const std::string& tree) override { last = tree; }
+  std::string last;
+};
+
+TEST(V2TableView, TheMatsAndTheHandAreRebuiltOnlyWhenTheProjectionOrTheCardsChanged) {
+  Table t;
+  t.project(mainPhase());
+  std::string chatLine = "你好";
+  FrameSurface surface;
+  Renderer renderer(surface, [&] {
+    t.page.followState(t.access.snap);
+    V2TableInputs in;
+    in.access = &t.access;
+    in.page = &t.page;
+    in.profileName = "晨星";
+    in.chat = text(chatLine);
+    in.rerender = [] {};
+    return v2Table(in);
+  });
+  const std::vector<std::string> pieces{"v2-mat-other", "v2-centre", "v2-mat-own", "v2-hand"};
+  const auto all = [&](bool built) {
+    for (const std::string& piece : pieces) {
+      const std::string mark = built ? "[1,\"" + piece + "\"," : "[0,\"" + piece + "\"]";
+      EXPECT_NE(surface.last.find(mark), std::string::npos) << piece << (built ? " built" : " reused");
+    }
+  };
+  renderer.frame();
+  all(true);
+  const std::size_t hand = surface.last.find("\"v2-hand\"");
+  const std::size_t click = surface.last.find("\"click\":", surface.last.find("查看大图：", hand));
+  ASSERT_NE(click, std::string::npos);
+  const auto preview = static_cast<std::uint32_t>(std::stoul(surface.last.substr(click + 8)));
+
+  // A chat line: nothing of the mats is built or sent, and a kept preview button still opens its card.
+  chatLine = "轮到你了";
+  renderer.frame();
+  all(false);
+  renderer.dispatch(2, preview, Event{.type = "click"});
+  EXPECT_TRUE(t.page.previewCardId().has_value());
+
+  // A new projection, then the table catalogue arriving: built again each time.
+  Json later = mainPhase();
+  later["stateVersion"] = later["stateVersion"].get<std::int64_t>() + 1;
+  t.project(later);
+  renderer.frame();
+  all(true);
+  t.page.ensureCatalogue("ws://h/ws");
+  t.http.respond(200, cards::testing::catalogText({cards::testing::cardJson("c-ember-1")}));
+  renderer.frame();
+  all(true);
 }
 
 }  // namespace

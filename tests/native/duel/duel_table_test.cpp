@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "client/duel/location_id.h"
+#include "client/ui/renderer.h"
 #include "tests/native/duel/table_harness.h"
 
 namespace lumenfall::duel::testing {
@@ -349,6 +350,81 @@ TEST(DuelTable, AnEndedMatchTellsEachSideTheResultFromTheScore) {
 
   TableHarness running(readFixture(kV3A));
   EXPECT_EQ(findByRole(running.render(), "status", "对局结果"), nullptr);
+}
+
+}  // namespace
+}  // namespace lumenfall::duel::testing
+
+namespace lumenfall::duel::testing {
+namespace {
+
+class FrameSurface : public ui::RenderSurface {
+ public:
+  void requestFrame() override {}
+  void patch(const std::string& tree) override { last = tree; }
+  std::string last;
+};
+
+// The click handler of the first element after `label` in a frame.
+std::uint32_t clickAfter(const std::string& frame, const std::string& label) {
+  const std::size_t at = frame.find("\"click\":", frame.find(label));
+  EXPECT_NE(at, std::string::npos) << label;
+  return at == std::string::npos ? 0 : static_cast<std::uint32_t>(std::stoul(frame.substr(at + 8)));
+}
+
+TEST(DuelTable, TheMatsAreRebuiltOnlyWhenWhatTheyShowChanged) {
+  TableHarness table(readFixture(kV3A));
+  table.in.cards.revision = 7;
+  std::string chatLine = "你好";
+  FrameSurface surface;
+  ui::Renderer renderer(surface, [&] {
+    table.in.chat = ui::text(chatLine);
+    return table.render();
+  });
+  const std::string built = R"([1,"duel-main-column",)";
+  const std::string reused = R"([0,"duel-main-column"])";
+  renderer.frame();
+  ASSERT_NE(surface.last.find(built), std::string::npos);
+  const std::uint32_t preview = clickAfter(surface.last, "查看大图：晨曦守望者");
+
+  // A chat line: the mats stay as the page shows them, and their handlers act on the table's state.
+  chatLine = "轮到你了";
+  renderer.frame();
+  EXPECT_NE(surface.last.find(reused), std::string::npos);
+  EXPECT_EQ(surface.last.find("晨曦守望者"), std::string::npos);
+  renderer.dispatch(2, preview, ui::Event{.type = "click"});
+  EXPECT_EQ(table.state.previewCardId, "c-legend-1");
+
+  // What the mats read changes: each time they are built again.
+  const std::vector<std::pair<std::string, std::function<void()>>> changes{
+      {"a new projection",
+       [&] {
+         table.projection = readDuelProjection([] {
+                              Json value = loadFixture(kV3A);
+                              value["match"]["stateVersion"] = 99;
+                              return value;
+                            }())
+                                .value();
+       }},
+      {"the card lookups", [&] { table.in.cards.revision = 8; }},
+      {"a command in flight", [&] { table.in.commandPending = true; }},
+      {"the connection", [&] { table.in.connectionStatus = ConnectionStatus::Reconnecting; }},
+      {"the card size", [&] { table.in.display.cardScale = "large"; }},
+      {"a drag",
+       [&] { table.state.interaction.drag = CardDrag{.sceneKey = table.state.interaction.sceneKey, .uid = "u-1"}; }},
+  };
+  for (const auto& [what, change] : changes) {
+    change();
+    renderer.frame();
+    EXPECT_NE(surface.last.find(built), std::string::npos) << what;
+  }
+
+  // A projection built in code has no fingerprint: its column is built and sent whole every time.
+  table.projection.fingerprint = 0;
+  renderer.frame();
+  renderer.frame();
+  EXPECT_EQ(surface.last.find(reused), std::string::npos);
+  EXPECT_NE(surface.last.find("晨曦守望者"), std::string::npos);
 }
 
 }  // namespace
