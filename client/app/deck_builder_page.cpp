@@ -75,7 +75,7 @@ cards::DeckLibraryServices DeckBuilderPage::libraryServices() {
   return {&services_.storage, &services_.storage, services_.timers, services_.random};
 }
 
-void DeckBuilderPage::editDeckName(std::string name) {
+void DeckBuilderPage::editDeckName(const std::string& name) {
   library_.nameField = cards::truncateUtf16(name, cards::kMaxDeckNameLength);
   changed();
 }

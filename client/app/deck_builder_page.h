@@ -67,7 +67,7 @@ class DeckBuilderPage {
   void validate();
 
   // Library.
-  void editDeckName(std::string name);
+  void editDeckName(const std::string& name);
   void saveAsNamed();
   void updateSelected();
   void deleteSelected();

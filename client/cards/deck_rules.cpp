@@ -89,7 +89,7 @@ CardLimits cardLimits(const std::vector<CatalogCard>& cards, const Deck& deck, D
 
 std::string displayTitle(const CatalogCard& card) {
   const std::string& name = card.localizedName ? *card.localizedName : card.name;
-  const std::string subtitle = card.localizedSubtitle ? *card.localizedSubtitle : card.subtitle.value_or("");
+  std::string subtitle = card.localizedSubtitle ? *card.localizedSubtitle : card.subtitle.value_or("");
   if (name.empty() && subtitle.empty()) return card.fullName;
   if (name.empty()) return subtitle;
   if (subtitle.empty()) return name;
