@@ -19,11 +19,7 @@ std::string searchTextOf(const CatalogCard& card, const std::string& title) {
   text.reserve(256);
   // Lower-cased in place: thousands of printings are indexed at once, one temporary per field adds up.
   const auto add = [&text](std::string_view field) {
-    const std::size_t start = text.size();
-    text.append(field);
-    for (std::size_t i = start; i < text.size(); ++i) {
-      if (text[i] >= 'A' && text[i] <= 'Z') text[i] = static_cast<char>(text[i] - 'A' + 'a');
-    }
+    appendLowerCased(text, field);
     text += '\n';
   };
   add(card.id);

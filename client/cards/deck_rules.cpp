@@ -4,29 +4,34 @@
 
 namespace lumenfall::cards {
 
-std::string lowerCased(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
-
 namespace {
+
+char lowerAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // Whether `text` is `lower` in any ASCII letter case, without building the lower-cased copy: the builder
 // asks this of every printing in the catalogue at once.
 bool isNamed(std::string_view text, std::string_view lower) {
   if (text.size() != lower.size()) return false;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != lower[i]) return false;
+    if (lowerAscii(text[i]) != lower[i]) return false;
   }
   return true;
 }
 
 }  // namespace
+
+void appendLowerCased(std::string& out, std::string_view text) {
+  for (const char c : text) out.push_back(lowerAscii(c));
+}
+
+std::string lowerCased(std::string_view text) {
+  std::string lower;
+  lower.reserve(text.size());
+  appendLowerCased(lower, text);
+  return lower;
+}
 
 std::vector<DeckZone> allowedZones(const CatalogCard& card) {
   if (card.allowedZones) return *card.allowedZones;

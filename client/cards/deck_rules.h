@@ -34,5 +34,7 @@ std::string_view unavailabilityLabel(const CatalogCard& card);  // "未发布", 
 
 // ASCII letters lower-cased; other characters have no case in the texts the builder searches.
 std::string lowerCased(std::string_view text);
+// The same, appended to `out` without a temporary.
+void appendLowerCased(std::string& out, std::string_view text);
 
 }  // namespace lumenfall::cards
