@@ -26,6 +26,7 @@ function writeIfChanged(file, content) {
   fs.writeFileSync(file, content);
 }
 
+const wasmPlaceholder = '__lumenfall_client_wasm__';
 const bundle = await build({
   entryPoints: [path.join(glueDir, 'main.js')],
   bundle: true,
@@ -34,14 +35,14 @@ const bundle = await build({
   write: false,
   target: ['es2022'],
   alias: { 'lumenfall-client-module': path.resolve(clientModule) },
-  // The compiled client, next to its module, as a base64 string the glue decodes at start.
+  // The compiled client is put in after bundling (the bundler would print its bytes back as escapes).
   plugins: [
     {
       name: 'lumenfall-client-wasm',
       setup(b) {
         b.onResolve({ filter: /^lumenfall-client-wasm$/ }, () => ({ path: 'wasm', namespace: 'lumenfall-client-wasm' }));
         b.onLoad({ filter: /.*/, namespace: 'lumenfall-client-wasm' }, () => ({
-          contents: `export default ${JSON.stringify(fs.readFileSync(clientModule.replace(/\.mjs$/, '.wasm')).toString('base64'))};`,
+          contents: `export default ${JSON.stringify(wasmPlaceholder)};`,
           loader: 'js',
         }));
       },
@@ -49,7 +50,30 @@ const bundle = await build({
   ],
   logLevel: 'warning',
 });
-const js = Buffer.from(bundle.outputFiles[0].contents);
+
+// The compiled client travels inside the script as a string literal with one character per byte
+// (U+0000 to U+00FF, written as UTF-8), escaping only what a literal cannot hold. Base64 would make the
+// script a third larger and compress a quarter worse; this way Brotli sees the bytes' own patterns and
+// the glue turns the string back into bytes with one charCodeAt per character.
+function byteStringLiteral(bytes) {
+  const escapes = { 0x22: '\\"', 0x5c: '\\\\', 0x0a: '\\n', 0x0d: '\\r' };
+  let literal = '"';
+  for (let at = 0; at < bytes.length; at += 8192) {
+    let chunk = '';
+    for (const byte of bytes.subarray(at, at + 8192)) chunk += escapes[byte] ?? String.fromCharCode(byte);
+    literal += chunk;
+  }
+  return literal + '"';
+}
+
+const bundled = Buffer.from(bundle.outputFiles[0].contents).toString('utf8');
+const quotedPlaceholder = JSON.stringify(wasmPlaceholder);
+if (bundled.split(quotedPlaceholder).length !== 2) {
+  console.error('pack-assets: the bundle must hold the compiled client placeholder exactly once');
+  process.exit(1);
+}
+const wasmBytes = fs.readFileSync(clientModule.replace(/\.mjs$/, '.wasm'));
+const js = Buffer.from(bundled.replace(quotedPlaceholder, () => byteStringLiteral(wasmBytes)), 'utf8');
 // The base styles, then each page's own sheet from styles/ in name order, joined into one file.
 const styleDir = path.join(glueDir, 'styles');
 const pageSheets = fs.existsSync(styleDir)

@@ -73,6 +73,13 @@ struct Node {
   std::uint64_t memoInputs = 0;
   bool memoReused = false;
 
+  Node();
+  Node(const Node&);
+  Node(Node&&) noexcept;
+  Node& operator=(const Node&);
+  Node& operator=(Node&&) noexcept;
+  ~Node();
+
   bool isText() const { return tag.empty(); }
   const std::string* attr(std::string_view name) const;
   const Listener* listener(std::string_view event) const;
@@ -96,68 +103,61 @@ struct On {
   Listener listener;
 };
 struct Nothing {};
-using Prop = std::variant<Attr, Key, Value, Checked, On, Nothing>;
+// One property of an element. Like Node's, its copies, moves and destruction are defined once in
+// node.cpp instead of being expanded at every view call site.
+struct Prop {
+  Prop(Attr item);
+  Prop(Key item);
+  Prop(Value item);
+  Prop(Checked item);
+  Prop(On item);
+  Prop(Nothing item);
+  Prop(const Prop&);
+  Prop(Prop&&) noexcept;
+  Prop& operator=(const Prop&);
+  Prop& operator=(Prop&&) noexcept;
+  ~Prop();
 
+  std::variant<Attr, Key, Value, Checked, On, Nothing> item;
+};
+
+// Everything below is defined out of line, with overloads for string literals: views call these
+// thousands of times, and each call site then only passes a pointer instead of building, moving and
+// destroying strings and variants in place (the web build's views were twice the size of this way).
 Node el(std::string tag, std::vector<Prop> props = {}, std::vector<Node> children = {});
+Node el(const char* tag, std::vector<Prop> props = {}, std::vector<Node> children = {});
 Node text(std::string content);
+Node text(const char* content);
 
-inline Prop attr(std::string name, std::string value) {
-  return Attr{std::move(name), std::move(value)};
-}
-inline Prop cls(std::string names) {
-  return Attr{"class", std::move(names)};
-}
-inline Prop id(std::string value) {
-  return Attr{"id", std::move(value)};
-}
-inline Prop role(std::string value) {
-  return Attr{"role", std::move(value)};
-}
-inline Prop title(std::string value) {
-  return Attr{"title", std::move(value)};
-}
-inline Prop ariaLabel(std::string value) {
-  return Attr{"aria-label", std::move(value)};
-}
-inline Prop key(std::string value) {
-  return Key{std::move(value)};
-}
-inline Prop value(std::string current) {
-  return Value{std::move(current)};
-}
-inline Prop checked(bool on) {
-  return Checked{on};
-}
+Prop attr(std::string name, std::string value);
+Prop attr(const char* name, std::string value);
+Prop attr(const char* name, const char* value);
+Prop cls(std::string names);
+Prop cls(const char* names);
+Prop id(std::string value);
+Prop id(const char* value);
+Prop role(std::string value);
+Prop role(const char* value);
+Prop title(std::string value);
+Prop title(const char* value);
+Prop ariaLabel(std::string value);
+Prop ariaLabel(const char* value);
+Prop key(std::string value);
+Prop key(const char* value);
+Prop value(std::string current);
+Prop checked(bool on);
 // Boolean attributes are present or absent, never "false".
-inline Prop flag(std::string name, bool on) {
-  return on ? Prop{Attr{std::move(name), ""}} : Prop{Nothing{}};
-}
-inline Prop disabled(bool on) {
-  return flag("disabled", on);
-}
-inline Prop when(bool condition, Prop prop) {
-  return condition ? std::move(prop) : Prop{Nothing{}};
-}
+Prop flag(std::string name, bool on);
+Prop disabled(bool on);
+Prop when(bool condition, Prop prop);
 
-inline Prop on(std::string event, Handler handler) {
-  return On{{std::move(event), std::move(handler)}};
-}
-inline Prop onClick(Handler handler) {
-  return on("click", std::move(handler));
-}
-inline Prop onInput(Handler handler) {
-  return on("input", std::move(handler));
-}
-inline Prop onChange(Handler handler) {
-  return on("change", std::move(handler));
-}
+Prop on(std::string event, Handler handler);
+Prop onClick(Handler handler);
+Prop onInput(Handler handler);
+Prop onChange(Handler handler);
 // Forms never navigate: the submit is always handled in the client.
-inline Prop onSubmit(Handler handler) {
-  return On{{"submit", std::move(handler), true, {}}};
-}
-inline Prop onKeyDown(Handler handler, std::vector<std::string> preventKeys = {}) {
-  return On{{"keydown", std::move(handler), false, std::move(preventKeys)}};
-}
+Prop onSubmit(Handler handler);
+Prop onKeyDown(Handler handler, std::vector<std::string> preventKeys = {});
 
 // Appends children only when present, for optional parts of a view.
 void appendIf(std::vector<Node>& children, std::optional<Node> child);

@@ -2,7 +2,7 @@
 // patches the DOM from the trees it renders, forwards DOM events back to it, and offers it the
 // browser's storage and the desktop host's bridge. Nothing here decides anything.
 import createLumenfallClient from 'lumenfall-client-module';
-import wasmBase64 from 'lumenfall-client-wasm';
+import wasmByteString from 'lumenfall-client-wasm';
 import { init, h, attributesModule } from 'snabbdom';
 
 let client = null;
@@ -387,16 +387,14 @@ const lumenfallGlue = {
   },
 };
 
-// The compiled client travels inside this script as base64 (the host serves three files, no more).
-// Decoded here in one pass and handed over as bytes: the runtime's own way, a fetch of a data: URL,
-// took about half of the whole start.
-function decodeBase64(text) {
-  if (typeof Uint8Array.fromBase64 === 'function') return Uint8Array.fromBase64(text);
-  const binary = atob(text);
-  const bytes = new Uint8Array(binary.length);
-  for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+// The compiled client travels inside this script as a string of one character per byte (the host
+// serves three files, no more). Turned back into bytes here in one pass and handed over: the runtime's
+// own way, a fetch of a data: URL, took about half of the whole start.
+function bytesOf(byteString) {
+  const bytes = new Uint8Array(byteString.length);
+  for (let i = 0; i < byteString.length; i++) bytes[i] = byteString.charCodeAt(i);
   return bytes;
 }
 
-client = await createLumenfallClient({ lumenfallGlue, wasmBinary: decodeBase64(wasmBase64) });
+client = await createLumenfallClient({ lumenfallGlue, wasmBinary: bytesOf(wasmByteString) });
 client.start();
