@@ -1,7 +1,10 @@
 #include "client/cards/catalog_card.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "client/core/url.h"
 
@@ -39,24 +42,56 @@ constexpr std::array<std::string_view, 28> kKnownFields = {"id",
                                                            "localizedAbilityStatus",
                                                            "localizedAbilitySource"};
 
-bool isKnownField(std::string_view key) {
-  for (const auto known : kKnownFields) {
-    if (known == key) return true;
+// Where a field sits in kKnownFields, for the reads below; a name that is not there does not compile.
+consteval std::size_t place(std::string_view key) {
+  for (std::size_t i = 0; i < kKnownFields.size(); ++i) {
+    if (kKnownFields[i] == key) return i;
   }
-  return false;
+  throw "not a known catalogue field";
 }
 
-const Json* field(const Json& record, std::string_view key) {
-  const auto it = record.find(key);
-  return it == record.end() ? nullptr : &*it;
-}
+// The known fields by name, sorted once at compile time, for finding a member's place by binary search.
+constexpr auto kFieldsByName = [] {
+  std::array<std::pair<std::string_view, std::size_t>, kKnownFields.size()> sorted{};
+  for (std::size_t i = 0; i < kKnownFields.size(); ++i) {
+    std::size_t at = i;
+    for (; at > 0 && kKnownFields[i] < sorted[at - 1].first; --at) sorted[at] = sorted[at - 1];
+    sorted[at] = {kKnownFields[i], i};
+  }
+  return sorted;
+}();
+
+// A card record's members taken in one pass: the known ones by their place, the others kept aside. A
+// parsed record keeps its members in a list, so asking it for each field would walk the list each time.
+class RecordFields {
+ public:
+  explicit RecordFields(const Json& record) {
+    for (auto it = record.begin(); it != record.end(); ++it) {
+      const std::string& key = it.key();
+      const auto found = std::lower_bound(kFieldsByName.begin(), kFieldsByName.end(), std::string_view(key),
+                                          [](const auto& entry, std::string_view name) { return entry.first < name; });
+      if (found != kFieldsByName.end() && found->first == key) {
+        if (!known_[found->second]) known_[found->second] = &it.value();
+      } else {
+        others_.emplace_back(&key, &it.value());
+      }
+    }
+  }
+
+  const Json* operator[](std::size_t place) const { return known_[place]; }
+  const std::vector<std::pair<const std::string*, const Json*>>& others() const { return others_; }
+
+ private:
+  std::array<const Json*, kKnownFields.size()> known_{};
+  std::vector<std::pair<const std::string*, const Json*>> others_;
+};
 
 const std::string& text(const Json& value) {
   return value.get_ref<const std::string&>();
 }
 
-bool readRequiredText(const Json& record, std::string_view key, std::string& out) {
-  const Json* value = field(record, key);
+bool readRequiredText(const RecordFields& record, std::size_t key, std::string& out) {
+  const Json* value = record[key];
   if (!value || !core::isNonEmptyString(*value)) return false;
   out = text(*value);
   return true;
@@ -64,16 +99,16 @@ bool readRequiredText(const Json& record, std::string_view key, std::string& out
 
 // Absent is fine; present must pass `check`.
 template <typename Check>
-bool readOptionalText(const Json& record, std::string_view key, std::optional<std::string>& out, Check check) {
-  const Json* value = field(record, key);
+bool readOptionalText(const RecordFields& record, std::size_t key, std::optional<std::string>& out, Check check) {
+  const Json* value = record[key];
   if (!value) return true;
   if (!check(*value)) return false;
   out = text(*value);
   return true;
 }
 
-bool readTextList(const Json& record, std::string_view key, std::vector<std::string>& out) {
-  const Json* value = field(record, key);
+bool readTextList(const RecordFields& record, std::size_t key, std::vector<std::string>& out) {
+  const Json* value = record[key];
   if (!value || !value->is_array()) return false;
   for (const auto& element : *value) {
     if (!core::isNonEmptyString(element)) return false;
@@ -82,23 +117,23 @@ bool readTextList(const Json& record, std::string_view key, std::vector<std::str
   return true;
 }
 
-bool readNumberOrNull(const Json& record, std::string_view key, std::optional<double>& out) {
-  const Json* value = field(record, key);
+bool readNumberOrNull(const RecordFields& record, std::size_t key, std::optional<double>& out) {
+  const Json* value = record[key];
   if (!value || !core::isFiniteOrNull(*value)) return false;
   if (!value->is_null()) out = value->get<double>();
   return true;
 }
 
-bool readOptionalBool(const Json& record, std::string_view key, std::optional<bool>& out) {
-  const Json* value = field(record, key);
+bool readOptionalBool(const RecordFields& record, std::size_t key, std::optional<bool>& out) {
+  const Json* value = record[key];
   if (!value) return true;
   if (!value->is_boolean()) return false;
   out = value->get<bool>();
   return true;
 }
 
-bool readAllowedZones(const Json& record, std::optional<std::vector<DeckZone>>& out) {
-  const Json* value = field(record, "allowedZones");
+bool readAllowedZones(const RecordFields& record, std::optional<std::vector<DeckZone>>& out) {
+  const Json* value = record[place("allowedZones")];
   if (!value) return true;
   if (!value->is_array()) return false;
   std::vector<DeckZone> zones;
@@ -133,22 +168,22 @@ std::optional<LocalizedAbilitySource> readAbilitySource(const Json& value) {
 }
 
 // The localisation fields never decide validity: each one that fails is simply not taken.
-void takeLocalizedAbility(const Json& record, CatalogCard& card) {
-  const auto takeIf = [&](std::string_view key, std::optional<std::string>& out, auto check) {
-    const Json* value = field(record, key);
+void takeLocalizedAbility(const RecordFields& record, CatalogCard& card) {
+  const auto takeIf = [&](std::size_t key, std::optional<std::string>& out, auto check) {
+    const Json* value = record[key];
     if (value && check(*value)) out = text(*value);
   };
   const auto nonEmpty = [](const Json& v) { return core::isNonEmptyString(v); };
-  takeIf("localizedAbilityRulesText", card.localizedAbilityRulesText, nonEmpty);
-  takeIf("localizedAbilityEffectText", card.localizedAbilityEffectText, nonEmpty);
-  takeIf("localizedAbilityLanguage", card.localizedAbilityLanguage, [](const Json& v) {
+  takeIf(place("localizedAbilityRulesText"), card.localizedAbilityRulesText, nonEmpty);
+  takeIf(place("localizedAbilityEffectText"), card.localizedAbilityEffectText, nonEmpty);
+  takeIf(place("localizedAbilityLanguage"), card.localizedAbilityLanguage, [](const Json& v) {
     return core::isOneOf(v, {"zh-CN", "en-US"});
   });
-  takeIf("localizedAbilityStatus", card.localizedAbilityStatus, [](const Json& v) {
+  takeIf(place("localizedAbilityStatus"), card.localizedAbilityStatus, [](const Json& v) {
     return core::isOneOf(
         v, {"official-structured", "official-accessibility-supplemented", "english-fallback", "no-effect", "missing"});
   });
-  if (const Json* source = field(record, "localizedAbilitySource"))
+  if (const Json* source = record[place("localizedAbilitySource")])
     card.localizedAbilitySource = readAbilitySource(*source);
 }
 
@@ -156,51 +191,54 @@ void takeLocalizedAbility(const Json& record, CatalogCard& card) {
 
 std::optional<CatalogCard> readCatalogCard(const Json& value) {
   if (!core::isRecord(value)) return std::nullopt;
+  const RecordFields fields(value);
   CatalogCard card;
   const auto nonEmpty = [](const Json& v) { return core::isNonEmptyString(v); };
-  const bool valid =
-      readRequiredText(value, "id", card.id) && readRequiredText(value, "canonicalCardId", card.canonicalCardId) &&
-      readRequiredText(value, "name", card.name) && readRequiredText(value, "fullName", card.fullName) &&
-      readRequiredText(value, "cardType", card.cardType) && readTextList(value, "domains", card.domains) &&
-      readTextList(value, "tags", card.tags) && readRequiredText(value, "setCode", card.setCode) &&
-      readRequiredText(value, "cardNumber", card.cardNumber);
+  const bool valid = readRequiredText(fields, place("id"), card.id) &&
+                     readRequiredText(fields, place("canonicalCardId"), card.canonicalCardId) &&
+                     readRequiredText(fields, place("name"), card.name) &&
+                     readRequiredText(fields, place("fullName"), card.fullName) &&
+                     readRequiredText(fields, place("cardType"), card.cardType) &&
+                     readTextList(fields, place("domains"), card.domains) &&
+                     readTextList(fields, place("tags"), card.tags) &&
+                     readRequiredText(fields, place("setCode"), card.setCode) &&
+                     readRequiredText(fields, place("cardNumber"), card.cardNumber);
   if (!valid) return std::nullopt;
 
-  const Json* variant = field(value, "variant");
+  const Json* variant = fields[place("variant")];
   if (!variant || !core::isOneOf(*variant, {"standard", "alternate", "unknown"})) return std::nullopt;
   card.variant = text(*variant);
 
-  const Json* imageUrl = field(value, "imageUrl");
+  const Json* imageUrl = fields[place("imageUrl")];
   if (!imageUrl || !(imageUrl->is_null() || core::isNonEmptyString(*imageUrl))) return std::nullopt;
   if (!imageUrl->is_null()) card.imageUrl = text(*imageUrl);
 
-  if (!readNumberOrNull(value, "energy", card.energy) || !readNumberOrNull(value, "power", card.power) ||
-      !readNumberOrNull(value, "might", card.might)) {
+  if (!readNumberOrNull(fields, place("energy"), card.energy) ||
+      !readNumberOrNull(fields, place("power"), card.power) || !readNumberOrNull(fields, place("might"), card.might)) {
     return std::nullopt;
   }
-  const Json* ability = field(value, "ability");
+  const Json* ability = fields[place("ability")];
   if (!ability || !ability->is_string()) return std::nullopt;
   card.ability = text(*ability);
 
-  if (!readOptionalText(value, "subtitle", card.subtitle, nonEmpty) ||
-      !readOptionalText(value, "localizedName", card.localizedName, nonEmpty) ||
-      !readOptionalText(value, "localizedSubtitle", card.localizedSubtitle, nonEmpty) ||
-      !readAllowedZones(value, card.allowedZones)) {
+  if (!readOptionalText(fields, place("subtitle"), card.subtitle, nonEmpty) ||
+      !readOptionalText(fields, place("localizedName"), card.localizedName, nonEmpty) ||
+      !readOptionalText(fields, place("localizedSubtitle"), card.localizedSubtitle, nonEmpty) ||
+      !readAllowedZones(fields, card.allowedZones)) {
     return std::nullopt;
   }
-  if (const Json* maxCopies = field(value, "maxCopies")) {
+  if (const Json* maxCopies = fields[place("maxCopies")]) {
     if (!core::isCount(*maxCopies)) return std::nullopt;
     card.maxCopies = static_cast<std::int64_t>(maxCopies->get<double>());
   }
-  if (!readOptionalBool(value, "banned", card.banned) || !readOptionalBool(value, "available", card.available) ||
-      !readOptionalText(value, "availabilityReason", card.availabilityReason, nonEmpty)) {
+  if (!readOptionalBool(fields, place("banned"), card.banned) ||
+      !readOptionalBool(fields, place("available"), card.available) ||
+      !readOptionalText(fields, place("availabilityReason"), card.availabilityReason, nonEmpty)) {
     return std::nullopt;
   }
 
-  takeLocalizedAbility(value, card);
-  for (const auto& [key, member] : value.items()) {
-    if (!isKnownField(key)) card.otherFields[key] = member;
-  }
+  takeLocalizedAbility(fields, card);
+  for (const auto& [key, member] : fields.others()) card.otherFields[*key] = *member;
   return card;
 }
 
