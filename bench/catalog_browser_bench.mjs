@@ -95,15 +95,29 @@ function plainClientCost() {
   return elapsed;
 }
 
-async function timeToFirstCard(context, url, body) {
+// `pageFirst` holds the catalogue's answer until the player has opened the deck pages, as a slow
+// network would: the body then meets an open page and everything the client does with it is counted.
+// Otherwise the body comes at start, while the home page shows, and only what opening the page costs is.
+async function timeToFirstCard(context, url, body, pageFirst) {
   const page = await context.newPage();
   await page.addInitScript(noteCatalogue);
-  await page.route('**/api/cards**', (route) =>
-    route.fulfill({ status: 200, contentType: 'application/json', body, headers: { 'access-control-allow-origin': '*' } }),
-  );
+  let release = () => {};
+  const opened = new Promise((resolve) => {
+    release = resolve;
+  });
+  await page.route('**/api/cards**', async (route) => {
+    if (pageFirst) await opened;
+    await route.fulfill({
+      status: 200,
+      contentType: 'application/json',
+      body,
+      headers: { 'access-control-allow-origin': '*' },
+    });
+  });
   const start = performance.now();
   await page.goto(url);
   await page.getByRole('button', { name: /卡组管理/ }).click();
+  release();
   await page.locator('ul[aria-label="匹配的卡牌"] > li').first().waitFor({ timeout: 60000 });
   const elapsed = performance.now() - start;
   // From the body in hand (or the deck pages opened, when the body came first) to the first card listed.
@@ -167,17 +181,26 @@ try {
     ['scaled (5000 printings)', scaled(catalogue, 5000)],
   ]) {
     const body = JSON.stringify(data);
-    const measured = [];
-    for (let i = 0; i < runs; i++) measured.push(await timeToFirstCard(browser.context, site.url, body));
-    const times = measured.map((m) => m.elapsed);
-    const client = median(measured.map((m) => m.client));
-    const plain = median(measured.map((m) => m.plain));
-    results[label] = median(times);
-    console.log(`time to a usable catalogue, ${label}, ${(body.length / 1024).toFixed(0)} KiB: median ${median(times).toFixed(0)} ms of ${runs}`);
-    console.log(
-      `  body to the first card listed ${client.toFixed(0)} ms, JSON.parse and a check loop of the same body ` +
-        `${plain.toFixed(0)} ms: ratio ${(client / plain).toFixed(1)} (goal at most 2)`,
-    );
+    for (const [order, pageFirst] of [
+      ['body at start, deck pages opened later', false],
+      ['deck pages opened before the body came', true],
+    ]) {
+      const measured = [];
+      for (let i = 0; i < runs; i++) measured.push(await timeToFirstCard(browser.context, site.url, body, pageFirst));
+      const times = measured.map((m) => m.elapsed);
+      const client = median(measured.map((m) => m.client));
+      const plain = median(measured.map((m) => m.plain));
+      results[`${label}, ${order}`] = median(times);
+      console.log(
+        `time to a usable catalogue, ${label}, ${(body.length / 1024).toFixed(0)} KiB, ${order}: ` +
+          `median ${median(times).toFixed(0)} ms of ${runs}`,
+      );
+      console.log(
+        `  body (or the deck pages opened, when later) to the first card listed ${client.toFixed(0)} ms, ` +
+          `JSON.parse and a check loop of the same body ${plain.toFixed(0)} ms: ratio ${(client / plain).toFixed(1)} ` +
+          '(goal at most 2)',
+      );
+    }
   }
   const records = await keystrokes(browser.context, site.url, JSON.stringify(scaled(catalogue, 5000)));
   const patched = records.map((r) => r.patched);

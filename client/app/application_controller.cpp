@@ -201,6 +201,7 @@ void ApplicationController::deckServiceChanged() {
   if (catalog && catalog != prefetchedCatalog_) {
     prefetchedCatalog_ = catalog;
     imagePrefetch_->setItems(cards::prefetchItemsFromCatalog(&catalog->cards));
+    deckBuilder_->prepareSoon();
   }
   updateMatchCatalog();
   syncV2Session();

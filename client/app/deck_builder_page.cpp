@@ -32,6 +32,10 @@ DeckBuilderPage::DeckBuilderPage(DeckBuilderServices services, cards::DeckServic
   };
 }
 
+DeckBuilderPage::~DeckBuilderPage() {
+  if (prepareTimer_) services_.timers.clearTimeout(*prepareTimer_);
+}
+
 void DeckBuilderPage::changed() {
   if (onChange_) onChange_();
 }
@@ -160,6 +164,14 @@ cards::CardLimits DeckBuilderPage::limitsOfActiveZone() const {
   const cards::CatalogPtr& catalog = deckService_.catalog();
   if (!catalog) return {};
   return cards::cardLimits(catalog->cards, deckService_.deck(), activeZone_);
+}
+
+void DeckBuilderPage::prepareSoon() {
+  if (prepareTimer_) return;
+  prepareTimer_ = services_.timers.setTimeout(0, [this] {
+    prepareTimer_.reset();
+    searchView();
+  });
 }
 
 const DeckSearchView& DeckBuilderPage::searchView() {

@@ -51,6 +51,9 @@ class DeckBuilderPage {
 
   DeckBuilderPage(DeckBuilderServices services, cards::DeckService& deckService, cards::DeckLibraryPanel& library,
                   cards::UiPreferences& preferences, std::string defaultServer, std::function<void()> onChange);
+  ~DeckBuilderPage();
+  DeckBuilderPage(const DeckBuilderPage&) = delete;
+  DeckBuilderPage& operator=(const DeckBuilderPage&) = delete;
 
   void setDeckChangeGate(std::function<DeckChangeGate()> gate) { gate_ = std::move(gate); }
   DeckChangeGate deckChangeGate() const { return gate_ ? gate_() : DeckChangeGate{}; }
@@ -84,6 +87,9 @@ class DeckBuilderPage {
   // Filtered and sorted once per change of what it reads (the cards, the deck, the query), however
   // often it is asked: the keystroke's handler and the render that follows share one search.
   const DeckSearchView& searchView();
+  // Builds the search's cards and index in a task of their own soon, so that opening the deck pages
+  // after a new catalogue arrived does not wait for them (for 5,000 printings, most of that wait).
+  void prepareSoon();
   void addCard(std::string_view cardId);
   void removeCard(std::string_view cardId);
 
@@ -150,6 +156,7 @@ class DeckBuilderPage {
     DeckSearchView view;
   };
   std::optional<SearchCache> searchCache_;
+  std::optional<platform::TimerId> prepareTimer_;
   cards::CatalogPtr cachedCatalog_;  // keeps the cached cards' catalogue alive
 };
 

@@ -159,6 +159,24 @@ TEST_F(DeckBuilderViewTest, ImportWaitsForTheCatalogue) {
   EXPECT_TRUE(containsText(view(), "仓库服务返回错误 503。"));
 }
 
+// A catalogue that arrives while the player is elsewhere is made ready for the search in a task of its
+// own; opening the deck pages then lists the cards without building them again.
+TEST(DeckBuilderPreparation, ANewCatalogueIsReadyBeforeTheDeckPagesOpen) {
+  AppFixture app;
+  DeckBuilderPage& page = app.controller().deckBuilder();
+  EXPECT_TRUE(app.http.respond(200, builderCatalog().dump()));
+  const std::uint64_t before = page.builderGeneration();
+  app.timers.advance(0);
+  const std::uint64_t prepared = page.builderGeneration();
+  EXPECT_GT(prepared, before);
+
+  app.controller().navigate(PageId::DeckBuilder);
+  const ui::Node* list = findByRole(app.view(), "list", "匹配的卡牌");
+  ASSERT_NE(list, nullptr);
+  EXPECT_FALSE(list->children.empty());
+  EXPECT_EQ(page.builderGeneration(), prepared);
+}
+
 // The classes of the page's top-level blocks, in order.
 std::vector<std::string> pageBlocks(const ui::Node& root) {
   const auto pages = ui::findAll(root, [](const ui::Node& n) {
