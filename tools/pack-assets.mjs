@@ -58,11 +58,7 @@ const bundle = await build({
 function byteStringLiteral(bytes) {
   const escapes = { 0x22: '\\"', 0x5c: '\\\\', 0x0a: '\\n', 0x0d: '\\r' };
   let literal = '"';
-  for (let at = 0; at < bytes.length; at += 8192) {
-    let chunk = '';
-    for (const byte of bytes.subarray(at, at + 8192)) chunk += escapes[byte] ?? String.fromCharCode(byte);
-    literal += chunk;
-  }
+  for (const byte of bytes) literal += escapes[byte] ?? String.fromCharCode(byte);
   return literal + '"';
 }
 
