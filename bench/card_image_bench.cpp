@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "client/core/result.h"
 #include "host/card_images/card_image_commands.h"
 #include "host/card_images/image_request.h"
 #include "tests/native/host/loopback_https_server.h"
@@ -96,7 +97,7 @@ int main() {
   // Every round prefetches into a fresh cache, so each one downloads and stores all images.
   const auto prefetchRun = [&](int round) {
     const fs::path data = work / ("data-" + std::to_string(round));
-    const CardImageCache cache([data] { return std::variant<fs::path, std::string>(data); }, policy);
+    const CardImageCache cache([data] { return lumenfall::core::Result<fs::path>(data); }, policy);
     PrefetchControl control;
     lumenfall::host::WorkerPool workers;
     Json items = Json::array();
@@ -105,8 +106,12 @@ int main() {
     }
     std::atomic<int> failed{0};
     const auto start = Clock::now();
-    prefetchCardImages(
+    const auto started = prefetchCardImages(
         cache, control, workers, [&](const Json& p) { failed = p["failed"].get<int>(); }, Json{{"items", items}});
+    if (!started) {
+      std::fprintf(stderr, "prefetch round %d did not start: %s\n", round, started.error().c_str());
+      std::exit(1);
+    }
     control.waitUntilIdle();
     const double elapsed = seconds(Clock::now() - start);
     if (failed != 0) std::fprintf(stderr, "prefetch round %d: %d images failed\n", round, failed.load());
@@ -134,7 +139,7 @@ int main() {
 
   // Served through the request procedure against a plain read of the same file.
   constexpr int kReads = 2000;
-  const CardImageCache cache([work] { return std::variant<fs::path, std::string>(work / "data-0"); }, policy);
+  const CardImageCache cache([work] { return lumenfall::core::Result<fs::path>(work / "data-0"); }, policy);
   const fs::path file = work / "data-0" / "card-images" / "LF-0.png";
   std::size_t sink = 0;
   const auto schemeStart = Clock::now();

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "client/core/result.h"
 #include "host/card_images/image_request.h"
 
 namespace {
@@ -98,7 +99,7 @@ int main() {
     png.resize(kImageBytes, 'p');
     std::ofstream(data / "card-images" / "LF-BIG.png", std::ios::binary) << png;
   }
-  const CardImageCache cache([data] { return std::variant<fs::path, std::string>(data); },
+  const CardImageCache cache([data] { return lumenfall::core::Result<fs::path>(data); },
                              {.allowedOrigin = "https://images.invalid"});
 
   const Run served = concurrentReads([&] { return answerImageRequest(cache, "lmimg://localhost/LF-BIG"); });
