@@ -1,5 +1,6 @@
-// What checking a catalogue costs next to parsing its JSON text, for a practice-like catalogue scaled
-// to 5,000 cards. Prints "catalog check / parse ratio: X.XXX" after the benchmark table.
+// What checking a catalogue costs next to parsing its JSON text, and what reading it straight from the text
+// costs next to both, for a practice-like catalogue scaled to 5,000 cards. Prints "catalog check / parse
+// ratio: X.XXX" and "catalog read from the text / (parse + check) ratio: X.XXX" after the benchmark table.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "client/cards/card_catalog.h"
+#include "client/cards/catalog_text_reader.h"
 
 namespace {
 
@@ -85,6 +87,17 @@ void BM_CatalogCheck(benchmark::State& state) {
 }
 BENCHMARK(BM_CatalogCheck)->Unit(benchmark::kMillisecond);
 
+// The whole answer as the client reads it: straight from the text into cards.
+void BM_CatalogReadText(benchmark::State& state) {
+  for (auto _ : state) {
+    auto catalog = lumenfall::cards::readCardCatalogDirect(catalogText());
+    if (!catalog || catalog->cards.size() != kCards) state.SkipWithError("the text reader left the catalogue");
+    benchmark::DoNotOptimize(catalog);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * catalogText().size()));
+}
+BENCHMARK(BM_CatalogReadText)->Unit(benchmark::kMillisecond);
+
 // Keeps the table on the console and remembers each benchmark's processor time per iteration, which a
 // machine busy with other work disturbs less than wall time.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -111,5 +124,10 @@ int main(int argc, char** argv) {
   const auto check = reporter.times.find("BM_CatalogCheck");
   if (parse == reporter.times.end() || check == reporter.times.end() || parse->second <= 0) return 0;
   std::printf("catalog check / parse ratio: %.3f\n", check->second / parse->second);
+  const auto direct = reporter.times.find("BM_CatalogReadText");
+  if (direct != reporter.times.end()) {
+    std::printf("catalog read from the text / (parse + check) ratio: %.3f\n",
+                direct->second / (parse->second + check->second));
+  }
   return 0;
 }

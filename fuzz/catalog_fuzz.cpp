@@ -1,12 +1,14 @@
 // Fuzzes the readers of the catalogue and deck validation answers: any input is accepted or refused
-// with one of the player's messages, never a crash, and an accepted catalogue holds unique ids and
-// cards that read back to themselves.
+// with one of the player's messages, never a crash, an accepted catalogue holds unique ids and cards that
+// read back to themselves, and the catalogue read straight from the text equals the one read from the
+// parsed text.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <unordered_set>
 
 #include "client/cards/card_catalog.h"
+#include "client/cards/catalog_text_reader.h"
 #include "client/cards/deck_validation_result.h"
 
 namespace {
@@ -21,6 +23,13 @@ void check(bool holds) {
 }
 
 void checkCatalog(std::string_view text) {
+  // The reader that goes straight from the text must agree with parsing and checking the parsed record
+  // whenever it answers at all.
+  if (const auto direct = readCardCatalogDirect(text)) {
+    const auto parsed = lumenfall::core::Json::parse(text, nullptr, false);
+    const auto general = parsed.is_discarded() ? std::nullopt : readCardCatalog(parsed);
+    check(general.has_value() && *general == *direct);
+  }
   const auto catalog = readCardCatalogText(text);
   if (!catalog.ok()) {
     check(catalog.error().kind == CatalogErrorKind::InvalidCatalog);

@@ -2,6 +2,8 @@
 
 #include <unordered_set>
 
+#include "client/cards/catalog_text_reader.h"
+
 namespace lumenfall::cards {
 
 using core::Json;
@@ -41,6 +43,7 @@ std::optional<CardCatalog> readCardCatalog(const Json& value) {
 }
 
 Outcome<CardCatalog> readCardCatalogText(std::string_view body) {
+  if (auto catalog = readCardCatalogDirect(body)) return std::move(*catalog);
   const Json value = Json::parse(body, nullptr, false);
   if (value.is_discarded()) return catalogFailure(CatalogErrorKind::InvalidCatalog, kCatalogNotJsonMessage);
   auto catalog = readCardCatalog(value);

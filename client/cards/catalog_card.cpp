@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "client/cards/catalog_fields.h"
 #include "client/core/url.h"
 
 namespace lumenfall::cards {
@@ -13,53 +14,8 @@ namespace {
 
 using core::Json;
 
-constexpr std::array<std::string_view, 28> kKnownFields = {"id",
-                                                           "canonicalCardId",
-                                                           "name",
-                                                           "fullName",
-                                                           "cardType",
-                                                           "domains",
-                                                           "tags",
-                                                           "setCode",
-                                                           "cardNumber",
-                                                           "variant",
-                                                           "imageUrl",
-                                                           "energy",
-                                                           "power",
-                                                           "might",
-                                                           "ability",
-                                                           "subtitle",
-                                                           "localizedName",
-                                                           "localizedSubtitle",
-                                                           "allowedZones",
-                                                           "maxCopies",
-                                                           "banned",
-                                                           "available",
-                                                           "availabilityReason",
-                                                           "localizedAbilityRulesText",
-                                                           "localizedAbilityEffectText",
-                                                           "localizedAbilityLanguage",
-                                                           "localizedAbilityStatus",
-                                                           "localizedAbilitySource"};
-
-// Where a field sits in kKnownFields, for the reads below; a name that is not there does not compile.
-consteval std::size_t place(std::string_view key) {
-  for (std::size_t i = 0; i < kKnownFields.size(); ++i) {
-    if (kKnownFields[i] == key) return i;
-  }
-  throw "not a known catalogue field";
-}
-
-// The known fields by name, sorted once at compile time, for finding a member's place by binary search.
-constexpr auto kFieldsByName = [] {
-  std::array<std::pair<std::string_view, std::size_t>, kKnownFields.size()> sorted{};
-  for (std::size_t i = 0; i < kKnownFields.size(); ++i) {
-    std::size_t at = i;
-    for (; at > 0 && kKnownFields[i] < sorted[at - 1].first; --at) sorted[at] = sorted[at - 1];
-    sorted[at] = {kKnownFields[i], i};
-  }
-  return sorted;
-}();
+using catalog_fields::kKnownFields;
+using catalog_fields::place;
 
 // A card record's members taken in one pass: the known ones by their place, the others kept aside. A
 // parsed record keeps its members in a list, so asking it for each field would walk the list each time.
@@ -68,10 +24,8 @@ class RecordFields {
   explicit RecordFields(const Json& record) {
     for (auto it = record.begin(); it != record.end(); ++it) {
       const std::string& key = it.key();
-      const auto found = std::lower_bound(kFieldsByName.begin(), kFieldsByName.end(), std::string_view(key),
-                                          [](const auto& entry, std::string_view name) { return entry.first < name; });
-      if (found != kFieldsByName.end() && found->first == key) {
-        if (!known_[found->second]) known_[found->second] = &it.value();
+      if (const auto found = catalog_fields::placeOf(key)) {
+        if (!known_[*found]) known_[*found] = &it.value();
       } else {
         others_.emplace_back(&key, &it.value());
       }
@@ -150,23 +104,6 @@ bool readAllowedZones(const RecordFields& record, std::optional<std::vector<Deck
   return true;
 }
 
-bool isHttpAddress(const Json& value) {
-  if (!core::isNonEmptyString(value)) return false;
-  const auto url = core::parseUrl(text(value));
-  return url && (url->scheme == "http" || url->scheme == "https");
-}
-
-std::optional<LocalizedAbilitySource> readAbilitySource(const Json& value) {
-  if (!core::isRecord(value) || !core::hasExactKeys(value, {"url", "locale", "updatedAt", "syncedAt"})) {
-    return std::nullopt;
-  }
-  if (!isHttpAddress(value["url"]) || value["locale"] != "zh-CN" || !core::isNonEmptyString(value["updatedAt"]) ||
-      !core::isNonEmptyString(value["syncedAt"])) {
-    return std::nullopt;
-  }
-  return LocalizedAbilitySource{text(value["url"]), "zh-CN", text(value["updatedAt"]), text(value["syncedAt"])};
-}
-
 // The localisation fields never decide validity: each one that fails is simply not taken.
 void takeLocalizedAbility(const RecordFields& record, CatalogCard& card) {
   const auto takeIf = [&](std::size_t key, std::optional<std::string>& out, auto check) {
@@ -176,18 +113,31 @@ void takeLocalizedAbility(const RecordFields& record, CatalogCard& card) {
   const auto nonEmpty = [](const Json& v) { return core::isNonEmptyString(v); };
   takeIf(place("localizedAbilityRulesText"), card.localizedAbilityRulesText, nonEmpty);
   takeIf(place("localizedAbilityEffectText"), card.localizedAbilityEffectText, nonEmpty);
-  takeIf(place("localizedAbilityLanguage"), card.localizedAbilityLanguage, [](const Json& v) {
-    return core::isOneOf(v, {"zh-CN", "en-US"});
-  });
-  takeIf(place("localizedAbilityStatus"), card.localizedAbilityStatus, [](const Json& v) {
-    return core::isOneOf(
-        v, {"official-structured", "official-accessibility-supplemented", "english-fallback", "no-effect", "missing"});
-  });
+  takeIf(place("localizedAbilityLanguage"), card.localizedAbilityLanguage,
+         [](const Json& v) { return core::isOneOf(v, catalog_fields::kAbilityLanguages); });
+  takeIf(place("localizedAbilityStatus"), card.localizedAbilityStatus,
+         [](const Json& v) { return core::isOneOf(v, catalog_fields::kAbilityStatuses); });
   if (const Json* source = record[place("localizedAbilitySource")])
-    card.localizedAbilitySource = readAbilitySource(*source);
+    card.localizedAbilitySource = catalog_fields::readAbilitySource(*source);
 }
 
 }  // namespace
+
+bool catalog_fields::isHttpAddress(std::string_view text) {
+  const auto url = core::parseUrl(text);
+  return url && (url->scheme == "http" || url->scheme == "https");
+}
+
+std::optional<LocalizedAbilitySource> catalog_fields::readAbilitySource(const Json& value) {
+  if (!core::isRecord(value) || !core::hasExactKeys(value, {"url", "locale", "updatedAt", "syncedAt"})) {
+    return std::nullopt;
+  }
+  if (!core::isNonEmptyString(value["url"]) || !isHttpAddress(text(value["url"])) || value["locale"] != "zh-CN" ||
+      !core::isNonEmptyString(value["updatedAt"]) || !core::isNonEmptyString(value["syncedAt"])) {
+    return std::nullopt;
+  }
+  return LocalizedAbilitySource{text(value["url"]), "zh-CN", text(value["updatedAt"]), text(value["syncedAt"])};
+}
 
 std::optional<CatalogCard> readCatalogCard(const Json& value) {
   if (!core::isRecord(value)) return std::nullopt;
@@ -206,7 +156,7 @@ std::optional<CatalogCard> readCatalogCard(const Json& value) {
   if (!valid) return std::nullopt;
 
   const Json* variant = fields[place("variant")];
-  if (!variant || !core::isOneOf(*variant, {"standard", "alternate", "unknown"})) return std::nullopt;
+  if (!variant || !core::isOneOf(*variant, catalog_fields::kVariants)) return std::nullopt;
   card.variant = text(*variant);
 
   const Json* imageUrl = fields[place("imageUrl")];
