@@ -10,7 +10,7 @@ namespace lumenfall::cards {
 namespace {
 
 bool usesOfficialTexts(const CatalogCard& card) {
-  const std::string status = card.localizedAbilityStatus.value_or("");
+  const std::optional<std::string>& status = card.localizedAbilityStatus;
   return status == "official-structured" || status == "official-accessibility-supplemented";
 }
 
@@ -65,6 +65,7 @@ std::vector<BuilderCard> builderCards(
     const std::vector<CatalogCard>& cards, DeckZone zone,
     const std::function<std::optional<std::string>(const CatalogCard&)>& imageAddress) {
   std::vector<BuilderCard> result;
+  result.reserve(cards.size());
   for (const CatalogCard& card : cards) {
     if (!isAllowedIn(card, zone)) continue;
     BuilderCard entry{&card, displayTitle(card), imageAddress(card), {}};
@@ -77,6 +78,7 @@ std::vector<BuilderCard> builderCards(
 CardGroupIndex indexCardGroups(const std::vector<BuilderCard>& cards) {
   std::vector<CardGroupIndex::Entry> groups;
   std::unordered_map<std::string_view, std::size_t> groupIndex;
+  groupIndex.reserve(cards.size());
   for (const BuilderCard& card : cards) {
     const auto [slot, fresh] = groupIndex.try_emplace(card.card->canonicalCardId, groups.size());
     if (fresh) {
@@ -90,6 +92,7 @@ CardGroupIndex indexCardGroups(const std::vector<BuilderCard>& cards) {
   }
   for (CardGroupIndex::Entry& group : groups) {
     group.displayOrder = group.catalogueOrder;
+    if (group.displayOrder.size() < 2) continue;
     std::stable_sort(group.displayOrder.begin(), group.displayOrder.end(),
                      [](const BuilderCard* a, const BuilderCard* b) {
                        const int rankA = variantRank(a->card->variant);
@@ -98,13 +101,18 @@ CardGroupIndex indexCardGroups(const std::vector<BuilderCard>& cards) {
                        return compareCardIds(a->card->id, b->card->id) < 0;
                      });
   }
+  // By lower-cased title in card id order, then by card id. The title's order key is made once per group;
+  // titles with equal keys (rare) are compared in full.
   std::vector<std::pair<std::string, std::size_t>> keys;
   keys.reserve(groups.size());
-  for (std::size_t i = 0; i < groups.size(); ++i) keys.emplace_back(lowerCased(groups[i].title), i);
+  for (std::size_t i = 0; i < groups.size(); ++i) keys.emplace_back(cardIdOrderKey(groups[i].title), i);
   std::stable_sort(keys.begin(), keys.end(), [&groups](const auto& a, const auto& b) {
-    const int byTitle = compareCardIds(a.first, b.first);
+    if (const int byKey = a.first.compare(b.first); byKey != 0) return byKey < 0;
+    const CardGroupIndex::Entry& groupA = groups[a.second];
+    const CardGroupIndex::Entry& groupB = groups[b.second];
+    const int byTitle = compareCardIds(lowerCased(groupA.title), lowerCased(groupB.title));
     if (byTitle != 0) return byTitle < 0;
-    return compareCardIds(groups[a.second].canonicalCardId, groups[b.second].canonicalCardId) < 0;
+    return compareCardIds(groupA.canonicalCardId, groupB.canonicalCardId) < 0;
   });
   CardGroupIndex index;
   index.groups.reserve(groups.size());
@@ -116,6 +124,7 @@ std::vector<CardGroup> searchGroups(const CardGroupIndex& index, const ZoneMap& 
                                     std::string_view query) {
   const std::string needle = lowerCased(core::trimWhiteSpace(query));
   std::vector<CardGroup> kept;
+  if (needle.empty()) kept.reserve(index.groups.size());
   for (const CardGroupIndex::Entry& entry : index.groups) {
     const bool matched = needle.empty() || std::any_of(entry.catalogueOrder.begin(), entry.catalogueOrder.end(),
                                                        [&needle](const BuilderCard* card) {

@@ -77,8 +77,10 @@ class TextReader {
 
   // The next character after white space, or NUL at the end.
   char peek() {
-    while (at_ < end_ && isSpace(*at_)) ++at_;
-    return at_ < end_ ? *at_ : '\0';
+    const char* at = at_;
+    while (at < end_ && isSpace(*at)) ++at;
+    at_ = at;
+    return at < end_ ? *at : '\0';
   }
 
   bool take(char expected) {
@@ -99,23 +101,31 @@ class TextReader {
     if (!take('"')) return false;
     out.clear();
     while (true) {
-      const char* run = at_;
-      while (at_ < end_ && isPlain(*at_)) ++at_;
-      out.append(run, at_);
+      // The run up to the next quote or escape is taken whole, so a string is appended once or, with
+      // escapes, once per run. A local cursor: the member could alias the bytes read through it, so the
+      // compiler would store it back on every byte.
+      const char* const run = at_;
+      const char* const end = end_;
+      const char* at = run;
+      while (at < end) {
+        if (isPlain(*at)) {
+          ++at;
+          continue;
+        }
+        if (static_cast<unsigned char>(*at) < 0x80) break;
+        const auto length =
+            utf8Length(reinterpret_cast<const unsigned char*>(at), reinterpret_cast<const unsigned char*>(end));
+        if (length == 0) return false;  // a malformed sequence
+        at += length;
+      }
+      at_ = at;
+      out.append(run, static_cast<std::size_t>(at - run));
       if (at_ == end_) return false;
       if (*at_ == '"') {
         ++at_;
         return true;
       }
-      if (*at_ == '\\') {
-        if (!escape(out)) return false;
-        continue;
-      }
-      const auto length =
-          utf8Length(reinterpret_cast<const unsigned char*>(at_), reinterpret_cast<const unsigned char*>(end_));
-      if (length == 0) return false;  // a control character or a malformed sequence
-      out.append(at_, length);
-      at_ += length;
+      if (*at_ != '\\' || !escape(out)) return false;  // a control character or a bad escape
     }
   }
 
@@ -470,8 +480,8 @@ bool readField(TextReader& in, std::size_t field, CatalogCard& card) {
   }
 }
 
-bool readCard(TextReader& in, CatalogCard& card) {
-  std::string key;
+// `key` is the caller's, so that one buffer serves every card.
+bool readCard(TextReader& in, std::string& key, CatalogCard& card) {
   std::uint32_t seen = 0;
   const bool read = in.object(key, [&] {
     const auto field = catalog_fields::placeOf(key);
@@ -491,25 +501,35 @@ bool readCard(TextReader& in, CatalogCard& card) {
   return read && (seen & kRequiredFields) == kRequiredFields;
 }
 
+// About how many cards the text holds, for allocating the list of cards once: growing it step by step
+// moved every card up to a dozen times and touched twice the memory, which fresh pages make slow in the
+// page. Every card has exactly one "canonicalCardId" member, and the key's quotes cannot both appear
+// unescaped inside a string; a record outside the cards may add to the count, which only wastes a little.
+std::size_t expectedCards(std::string_view body) {
+  static constexpr std::string_view kKey = R"("canonicalCardId")";
+  std::size_t count = 0;
+  for (std::size_t at = body.find(kKey); at != std::string_view::npos; at = body.find(kKey, at + kKey.size())) {
+    ++count;
+  }
+  return count;
+}
+
 }  // namespace
 
 std::optional<CardCatalog> readCardCatalogDirect(std::string_view body) {
   TextReader in(body);
   CardCatalog catalog;
+  catalog.cards.reserve(expectedCards(body));
   bool version = false;
   bool dataVersion = false;
   bool digest = false;
   bool cards = false;
   std::string key;
+  std::string cardKey;
   const bool read = in.object(key, [&] {
     if (key == "cards") {
       if (std::exchange(cards, true)) return false;
-      return in.array([&] {
-        CatalogCard card;
-        if (!readCard(in, card)) return false;
-        catalog.cards.push_back(std::move(card));
-        return true;
-      });
+      return in.array([&] { return readCard(in, cardKey, catalog.cards.emplace_back()); });
     }
     if (key == "schemaVersion") {
       std::int64_t number = 0;

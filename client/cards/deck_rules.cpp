@@ -23,7 +23,9 @@ bool isNamed(std::string_view text, std::string_view lower) {
 }  // namespace
 
 void appendLowerCased(std::string& out, std::string_view text) {
-  for (const char c : text) out.push_back(lowerAscii(c));
+  const std::size_t start = out.size();
+  out.resize(start + text.size());
+  std::transform(text.begin(), text.end(), out.begin() + static_cast<std::ptrdiff_t>(start), lowerAscii);
 }
 
 std::string lowerCased(std::string_view text) {
@@ -72,7 +74,9 @@ bool isAddable(const CatalogCard& card) {
 
 CardLimits cardLimits(const std::vector<CatalogCard>& cards, const Deck& deck, DeckZone zone) {
   CardLimits limits;
+  limits.reserve(cards.size());
   std::unordered_map<std::string_view, const CatalogCard*> printings;
+  printings.reserve(cards.size());
   for (const CatalogCard& card : cards) {
     printings.emplace(card.id, &card);
     if (!isAllowedIn(card, zone)) continue;
