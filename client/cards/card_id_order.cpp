@@ -1,7 +1,5 @@
 #include "client/cards/card_id_order.h"
 
-#include <cstdint>
-
 namespace lumenfall::cards {
 namespace {
 
@@ -59,26 +57,6 @@ int compareCardIds(std::string_view a, std::string_view b) {
   if (const int folded = compareFolded(a, b); folded != 0) return folded;
   const int plain = a.compare(b);
   return plain < 0 ? -1 : plain > 0 ? 1 : 0;
-}
-
-std::string cardIdOrderKey(std::string_view text) {
-  std::string key;
-  key.reserve(text.size() + 8);
-  std::size_t at = 0;
-  while (at < text.size()) {
-    if (!isDigit(text[at])) {
-      key += static_cast<char>(foldCase(text[at++]));
-      continue;
-    }
-    // A digit run is "0" against any other unit, which is never that byte; against another run the
-    // four-byte length decides, then the digits.
-    const std::string_view run = digitRun(text, at);
-    key += '0';
-    const auto length = static_cast<std::uint32_t>(run.size());
-    for (int shift = 24; shift >= 0; shift -= 8) key += static_cast<char>((length >> shift) & 0xFF);
-    key += run;
-  }
-  return key;
 }
 
 }  // namespace lumenfall::cards

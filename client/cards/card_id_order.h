@@ -1,7 +1,6 @@
 // The one order in which card ids are listed, sent and fingerprinted.
 #pragma once
 
-#include <string>
 #include <string_view>
 
 namespace lumenfall::cards {
@@ -14,11 +13,6 @@ namespace lumenfall::cards {
 // before "card-10"), every other character by its code point; equal texts by that measure ("A1" and
 // "a01") are ordered by their plain UTF-8 bytes, so distinct ids never compare equal.
 int compareCardIds(std::string_view a, std::string_view b);
-
-// A byte string whose plain order (as `std::string` compares) is the order above before its tie-break
-// on the texts themselves: a sort of thousands of titles makes each key once instead of walking digit
-// runs in every comparison. Texts with equal keys still need `compareCardIds` to be told apart.
-std::string cardIdOrderKey(std::string_view text);
 
 struct CardIdLess {
   bool operator()(std::string_view a, std::string_view b) const { return compareCardIds(a, b) < 0; }

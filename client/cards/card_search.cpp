@@ -78,6 +78,7 @@ std::vector<BuilderCard> builderCards(
 CardGroupIndex indexCardGroups(const std::vector<BuilderCard>& cards) {
   std::vector<CardGroupIndex::Entry> groups;
   std::unordered_map<std::string_view, std::size_t> groupIndex;
+  groups.reserve(cards.size());
   groupIndex.reserve(cards.size());
   for (const BuilderCard& card : cards) {
     const auto [slot, fresh] = groupIndex.try_emplace(card.card->canonicalCardId, groups.size());
@@ -101,18 +102,13 @@ CardGroupIndex indexCardGroups(const std::vector<BuilderCard>& cards) {
                        return compareCardIds(a->card->id, b->card->id) < 0;
                      });
   }
-  // By lower-cased title in card id order, then by card id. The title's order key is made once per group;
-  // titles with equal keys (rare) are compared in full.
   std::vector<std::pair<std::string, std::size_t>> keys;
   keys.reserve(groups.size());
-  for (std::size_t i = 0; i < groups.size(); ++i) keys.emplace_back(cardIdOrderKey(groups[i].title), i);
+  for (std::size_t i = 0; i < groups.size(); ++i) keys.emplace_back(lowerCased(groups[i].title), i);
   std::stable_sort(keys.begin(), keys.end(), [&groups](const auto& a, const auto& b) {
-    if (const int byKey = a.first.compare(b.first); byKey != 0) return byKey < 0;
-    const CardGroupIndex::Entry& groupA = groups[a.second];
-    const CardGroupIndex::Entry& groupB = groups[b.second];
-    const int byTitle = compareCardIds(lowerCased(groupA.title), lowerCased(groupB.title));
+    const int byTitle = compareCardIds(a.first, b.first);
     if (byTitle != 0) return byTitle < 0;
-    return compareCardIds(groupA.canonicalCardId, groupB.canonicalCardId) < 0;
+    return compareCardIds(groups[a.second].canonicalCardId, groups[b.second].canonicalCardId) < 0;
   });
   CardGroupIndex index;
   index.groups.reserve(groups.size());

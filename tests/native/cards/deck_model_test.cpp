@@ -2,8 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <string>
-#include <vector>
 
 #include "client/cards/card_id_order.h"
 #include "client/cards/deck.h"
@@ -31,34 +29,6 @@ TEST(DeckCardIdOrderTest, FoldsCaseAndComparesNumbersByValue) {
   // Equal by value and case, still distinct: a total order.
   EXPECT_NE(compareCardIds("A1", "a01"), 0);
   EXPECT_EQ(compareCardIds("A1", "a01"), -compareCardIds("a01", "A1"));
-}
-
-// The order key must sort every pair as the comparison does, texts of equal keys aside: every text of up
-// to three units from letters of both cases, digits, a dash and a Chinese character, and a few long ones.
-TEST(DeckModelTest, OrderKeysSortAsTheCardIdOrder) {
-  const std::vector<std::string> units = {"a", "B", "0", "1", "9", "-", "卡"};
-  std::vector<std::string> texts = {"", "a99999999999999999999999", "a100000000000000000000000", "lf1-099", "a01b"};
-  for (const auto& first : units) {
-    texts.push_back(first);
-    for (const auto& second : units) {
-      const std::string pair = first + second;
-      texts.push_back(pair);
-      for (const auto& third : units) texts.push_back(pair + third);
-    }
-  }
-  const auto sign = [](int value) { return (value > 0) - (value < 0); };
-  for (const auto& a : texts) {
-    const std::string keyA = cardIdOrderKey(a);
-    for (const auto& b : texts) {
-      const std::string keyB = cardIdOrderKey(b);
-      const int expected = compareCardIds(a, b);
-      if (keyA == keyB) {
-        ASSERT_EQ(expected, sign(a.compare(b))) << a << " / " << b;
-      } else {
-        ASSERT_EQ(expected, sign(keyA.compare(keyB))) << a << " / " << b;
-      }
-    }
-  }
 }
 
 TEST(DeckModelTest, ZonesHaveNamesAndLabelsInOrder) {
