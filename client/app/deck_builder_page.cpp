@@ -113,14 +113,14 @@ void DeckBuilderPage::selectZone(cards::DeckZone zone) {
   if (zone == activeZone_) return;
   activeZone_ = zone;
   visibleGroups_ = kGroupsPerPage;
-  search_.showGroups(searchView().groups);
+  search_.showGroups(searchView().matches);
   changed();
 }
 
 void DeckBuilderPage::editQuery(std::string query) {
   search_.query = std::move(query);
   visibleGroups_ = kGroupsPerPage;
-  search_.showGroups(searchView().groups);
+  search_.showGroups(searchView().matches);
   changed();
 }
 
@@ -177,21 +177,29 @@ void DeckBuilderPage::prepareSoon() {
 const DeckSearchView& DeckBuilderPage::searchView() {
   const std::vector<cards::BuilderCard>& builderCards = builderCardsOfActiveZone();
   const cards::Deck& deck = deckService_.deck();
-  if (searchCache_ && searchCache_->cardsGeneration == builderGeneration_ && searchCache_->query == search_.query &&
-      searchCache_->deck == deck) {
-    return searchCache_->view;
-  }
-  // A keystroke changes only the query: the limits, which read the whole catalogue, stay.
   const bool sameCards =
       searchCache_ && searchCache_->cardsGeneration == builderGeneration_ && searchCache_->deck == deck;
-  SearchCache next{
-      builderGeneration_, deck, search_.query, sameCards ? std::move(searchCache_->limits) : limitsOfActiveZone(), {}};
-  next.view.cards = &builderCards;
+  if (!sameCards || searchCache_->query != search_.query) {
+    // A keystroke changes only the query: the limits, which read the whole catalogue, stay.
+    SearchCache next{builderGeneration_,
+                     deck,
+                     search_.query,
+                     sameCards ? std::move(searchCache_->limits) : limitsOfActiveZone(),
+                     {}};
+    next.view.cards = &builderCards;
+    next.view.matches = cards::matchingGroups(cache_.groups, search_.query);
+    next.view.selected = cards::selectedCount(deck.zone(activeZone_));
+    searchCache_ = std::move(next);
+  }
+  // The window grows when the player asks for more; the groups built for it stay.
+  DeckSearchView& view = searchCache_->view;
+  const std::size_t shown = std::min(view.matches.size(), visibleGroups_);
   const cards::ZoneMap& zone = deck.zone(activeZone_);
-  next.view.groups = cards::searchGroups(cache_.groups, zone, next.limits, search_.query);
-  next.view.selected = cards::selectedCount(zone);
-  searchCache_ = std::move(next);
-  return searchCache_->view;
+  view.groups.reserve(shown);
+  while (view.groups.size() < shown) {
+    view.groups.push_back(cards::cardGroup(*view.matches[view.groups.size()], zone, searchCache_->limits));
+  }
+  return view;
 }
 
 void DeckBuilderPage::addCard(std::string_view cardId) {

@@ -41,6 +41,10 @@ struct DeckBuilderServices {
 // The printings the search shows for the active zone, with the limits that decide the buttons.
 struct DeckSearchView {
   const std::vector<cards::BuilderCard>* cards = nullptr;
+  // The groups the query keeps, in display order.
+  std::vector<const cards::CardGroupIndex::Entry*> matches;
+  // The first of them with their counts, limits and art, as many as are shown (`visibleGroupCount()`, or
+  // all matches when fewer): only a window of groups is ever shown, so only a window is built.
   std::vector<cards::CardGroup> groups;
   std::int64_t selected = 0;
 };

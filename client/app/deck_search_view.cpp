@@ -102,25 +102,25 @@ Node groupItem(DeckBuilderPage& page, const cards::CardGroup& group) {
 Node deckSearchPanel(DeckBuilderPage& page) {
   const DeckSearchView& view = page.searchView();
   const std::string line =
-      std::to_string(view.selected) + " 张已选 · " + std::to_string(view.groups.size()) + " 个匹配结果";
+      std::to_string(view.selected) + " 张已选 · " + std::to_string(view.matches.size()) + " 个匹配结果";
   std::vector<Node> children{
       el("h3", {}, {text("组卡搜索")}), el("p", {cls("deck-search-line"), attr("aria-live", "polite")}, {text(line)}),
       el("label", {attr("for", "deck-search-query")}, {text("搜索卡名或规则身份")}),
       el("input", {id("deck-search-query"), attr("type", "search"), ariaLabel("搜索卡名或规则身份"),
                    attr("placeholder", "搜索卡名或规则身份"), attr("autocomplete", "off"), value(page.search().query),
                    onInput([&page](const Event& event) { page.editQuery(event.value); })})};
-  if (view.groups.empty()) {
+  if (view.matches.empty()) {
     children.push_back(el("p", {cls("deck-search-empty")}, {text("没有匹配的卡牌")}));
   } else {
     // Only a window of groups is built: a catalogue of thousands of printings would make every
     // keystroke rebuild and patch thousands of rows.
-    const std::size_t shown = std::min(view.groups.size(), page.visibleGroupCount());
+    const std::size_t shown = std::min(view.matches.size(), page.visibleGroupCount());
     std::vector<Node> items;
     items.reserve(shown);
     for (std::size_t i = 0; i < shown; ++i) items.push_back(groupEntry(page, view.groups[i]));
     children.push_back(el("ul", {cls("card-groups"), ariaLabel("匹配的卡牌")}, std::move(items)));
-    if (shown < view.groups.size()) {
-      const std::string more = "显示更多（还有 " + std::to_string(view.groups.size() - shown) + " 个）";
+    if (shown < view.matches.size()) {
+      const std::string more = "显示更多（还有 " + std::to_string(view.matches.size() - shown) + " 个）";
       children.push_back(el("button",
                             {attr("type", "button"), cls("secondary show-more"),
                              onClick([&page](const Event&) { page.showMoreGroups(); })},

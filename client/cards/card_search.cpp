@@ -116,40 +116,51 @@ CardGroupIndex indexCardGroups(const std::vector<BuilderCard>& cards) {
   return index;
 }
 
-std::vector<CardGroup> searchGroups(const CardGroupIndex& index, const ZoneMap& zone, const CardLimits& limits,
-                                    std::string_view query) {
+std::vector<const CardGroupIndex::Entry*> matchingGroups(const CardGroupIndex& index, std::string_view query) {
   const std::string needle = lowerCased(core::trimWhiteSpace(query));
-  std::vector<CardGroup> kept;
+  std::vector<const CardGroupIndex::Entry*> kept;
   if (needle.empty()) kept.reserve(index.groups.size());
   for (const CardGroupIndex::Entry& entry : index.groups) {
     const bool matched = needle.empty() || std::any_of(entry.catalogueOrder.begin(), entry.catalogueOrder.end(),
                                                        [&needle](const BuilderCard* card) {
                                                          return card->searchText.find(needle) != std::string::npos;
                                                        });
-    if (!matched) continue;
-    CardGroup group;
-    group.canonicalCardId = entry.canonicalCardId;
-    group.title = entry.title;
-    group.subtitle = entry.subtitle;
-    group.cards = entry.displayOrder;
-    // The representative is the first printing in catalogue order that is held, else the first with art.
-    const BuilderCard* held = nullptr;
-    const BuilderCard* any = nullptr;
-    for (const BuilderCard* card : entry.catalogueOrder) {
-      const std::int64_t quantity = quantityIn(zone, card->card->id);
-      group.quantity += std::max<std::int64_t>(0, quantity);
-      if (!card->imageUrl) continue;
-      if (!held && quantity > 0) held = card;
-      if (!any) any = card;
-    }
-    if (held || any) group.representativeImageUrl = (held ? held : any)->imageUrl;
-    if (const auto limit = limits.find(group.canonicalCardId); limit != limits.end()) {
-      group.limit = limit->second;
-      group.remaining = std::max<std::int64_t>(0, limit->second - group.quantity);
-    }
-    kept.push_back(std::move(group));
+    if (matched) kept.push_back(&entry);
   }
   return kept;
+}
+
+CardGroup cardGroup(const CardGroupIndex::Entry& entry, const ZoneMap& zone, const CardLimits& limits) {
+  CardGroup group;
+  group.canonicalCardId = entry.canonicalCardId;
+  group.title = entry.title;
+  group.subtitle = entry.subtitle;
+  group.cards = entry.displayOrder;
+  // The representative is the first printing in catalogue order that is held, else the first with art.
+  const BuilderCard* held = nullptr;
+  const BuilderCard* any = nullptr;
+  for (const BuilderCard* card : entry.catalogueOrder) {
+    const std::int64_t quantity = quantityIn(zone, card->card->id);
+    group.quantity += std::max<std::int64_t>(0, quantity);
+    if (!card->imageUrl) continue;
+    if (!held && quantity > 0) held = card;
+    if (!any) any = card;
+  }
+  if (held || any) group.representativeImageUrl = (held ? held : any)->imageUrl;
+  if (const auto limit = limits.find(group.canonicalCardId); limit != limits.end()) {
+    group.limit = limit->second;
+    group.remaining = std::max<std::int64_t>(0, limit->second - group.quantity);
+  }
+  return group;
+}
+
+std::vector<CardGroup> searchGroups(const CardGroupIndex& index, const ZoneMap& zone, const CardLimits& limits,
+                                    std::string_view query) {
+  std::vector<CardGroup> groups;
+  for (const CardGroupIndex::Entry* entry : matchingGroups(index, query)) {
+    groups.push_back(cardGroup(*entry, zone, limits));
+  }
+  return groups;
 }
 
 std::vector<CardGroup> searchGroups(const std::vector<BuilderCard>& cards, const ZoneMap& zone,
@@ -213,9 +224,9 @@ std::vector<DeckEntry> removePrinting(const ZoneMap& zone, std::string_view card
   return entries;
 }
 
-void DeckBuilderSearch::showGroups(const std::vector<CardGroup>& groups) {
+void DeckBuilderSearch::showGroups(const std::vector<const CardGroupIndex::Entry*>& groups) {
   if (isBlankQuery(query)) return;
-  for (const CardGroup& group : groups) expanded.insert(group.canonicalCardId);
+  for (const CardGroupIndex::Entry* group : groups) expanded.insert(group->canonicalCardId);
 }
 
 void DeckBuilderSearch::toggle(std::string_view canonicalCardId) {

@@ -60,6 +60,11 @@ struct CardGroupIndex {
 // The index of `cards`, which must outlive it.
 CardGroupIndex indexCardGroups(const std::vector<BuilderCard>& cards);
 
+// The index's groups kept by `query`, in the index's order.
+std::vector<const CardGroupIndex::Entry*> matchingGroups(const CardGroupIndex& index, std::string_view query);
+// One group as the builder shows it for `zone`: its copy count, limit and representative art.
+CardGroup cardGroup(const CardGroupIndex::Entry& entry, const ZoneMap& zone, const CardLimits& limits);
+
 // The groups of the index kept by `query`, in the index's order.
 std::vector<CardGroup> searchGroups(const CardGroupIndex& index, const ZoneMap& zone, const CardLimits& limits,
                                     std::string_view query);
@@ -87,7 +92,7 @@ struct DeckBuilderSearch {
   std::set<std::string, std::less<>> expanded;
 
   // A non-blank query expands every group it shows; groups expanded before stay expanded.
-  void showGroups(const std::vector<CardGroup>& groups);
+  void showGroups(const std::vector<const CardGroupIndex::Entry*>& groups);
   void toggle(std::string_view canonicalCardId);
   bool isExpanded(std::string_view canonicalCardId) const { return expanded.count(canonicalCardId) > 0; }
 };

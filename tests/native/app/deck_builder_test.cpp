@@ -177,6 +177,43 @@ TEST(DeckBuilderPreparation, ANewCatalogueIsReadyBeforeTheDeckPagesOpen) {
   EXPECT_EQ(page.builderGeneration(), prepared);
 }
 
+// A large catalogue lists one page of groups and the rest a page at a time; the count line and the
+// button count every match, and a search keeps its own matches.
+TEST(DeckBuilderWindow, ListsOnePageOfGroupsAndMoreOnRequest) {
+  std::vector<Json> cards;
+  for (int i = 0; i < 130; ++i) {
+    const std::string number = std::to_string(1000 + i);
+    Json card = cards::testing::cardJson("lf-" + number, "CANON-" + number);
+    card["localizedName"] = (i % 10 == 0 ? "焰" : "潮") + number;
+    cards.push_back(std::move(card));
+  }
+  AppFixture app;
+  app.controller().navigate(PageId::DeckBuilder);
+  ASSERT_TRUE(app.http.respond(200, cards::testing::catalogJson(cards).dump()));
+  const auto shown = [&app] {
+    const ui::Node* list = findByRole(app.view(), "list", "匹配的卡牌");
+    return list ? list->children.size() : 0;
+  };
+  const auto press = [&app](std::string_view name) {
+    const ui::Node* button = findByRole(app.view(), "button", name);
+    return button && ui::click(*button);
+  };
+  EXPECT_EQ(shown(), DeckBuilderPage::kGroupsPerPage);
+  EXPECT_TRUE(containsText(app.view(), "0 张已选 · 130 个匹配结果"));
+  ASSERT_TRUE(press("显示更多（还有 70 个）"));
+  EXPECT_EQ(shown(), 120U);
+  ASSERT_TRUE(press("显示更多（还有 10 个）"));
+  EXPECT_EQ(shown(), 130U);
+  EXPECT_EQ(findByRole(app.view(), "button", "显示更多（还有 0 个）"), nullptr);
+
+  const ui::Node* query = findByRole(app.view(), "textbox", "搜索卡名或规则身份");
+  ASSERT_NE(query, nullptr);
+  ui::input(*query, "焰");
+  EXPECT_EQ(shown(), 13U);
+  EXPECT_TRUE(containsText(app.view(), "0 张已选 · 13 个匹配结果"));
+  EXPECT_TRUE(containsText(app.view(), "焰1120"));
+}
+
 // The classes of the page's top-level blocks, in order.
 std::vector<std::string> pageBlocks(const ui::Node& root) {
   const auto pages = ui::findAll(root, [](const ui::Node& n) {

@@ -12,6 +12,7 @@ using testing::catalogCard;
 
 std::vector<std::string> titlesOf(const std::vector<CardGroup>& groups) {
   std::vector<std::string> titles;
+  titles.reserve(groups.size());
   for (const CardGroup& group : groups) titles.push_back(group.title);
   return titles;
 }
@@ -116,9 +117,10 @@ TEST_F(CardSearchTest, AddRefusesUnknownAndUnaddablePrintings) {
 
 TEST(CardSearchExpansion, QueryExpandsAndClearingKeeps) {
   DeckBuilderSearch search;
-  std::vector<CardGroup> shown(2);
-  shown[0].canonicalCardId = "A";
-  shown[1].canonicalCardId = "B";
+  std::vector<CardGroupIndex::Entry> entries(2);
+  entries[0].canonicalCardId = "A";
+  entries[1].canonicalCardId = "B";
+  const std::vector<const CardGroupIndex::Entry*> shown = {&entries[0], &entries[1]};
   search.showGroups(shown);
   EXPECT_TRUE(search.expanded.empty());
   search.query = "x";
