@@ -34,6 +34,7 @@ DeckBuilderPage::DeckBuilderPage(DeckBuilderServices services, cards::DeckServic
 
 DeckBuilderPage::~DeckBuilderPage() {
   if (prepareTimer_) services_.timers.clearTimeout(*prepareTimer_);
+  if (searchTextsTimer_) services_.timers.clearTimeout(*searchTextsTimer_);
 }
 
 void DeckBuilderPage::changed() {
@@ -147,9 +148,20 @@ const std::vector<cards::BuilderCard>& DeckBuilderPage::builderCardsOfActiveZone
     platform::HostBridge* bridge = services_.hostBridge;
     // The server address is read once for the whole catalogue, not once per printing.
     const auto base = cards::normalizeServerBaseUrl(server);
-    cache_.cards = cards::builderCards(catalog->cards, activeZone_, [bridge, &base](const cards::CatalogCard& card) {
-      return cards::cardImageAddress(bridge, card.id, cards::cardImageEndpointAt(base, card.id), card.imageUrl);
-    });
+    cache_.cards = cards::builderCards(
+        catalog->cards, activeZone_,
+        [bridge, &base](const cards::CatalogCard& card) {
+          return cards::cardImageAddress(bridge, card.id, cards::cardImageEndpointAt(base, card.id), card.imageUrl);
+        },
+        cards::SearchTexts::Later);
+    cache_.searchTextsMade = false;
+    // The search texts are made a moment later, once the list is on screen, or by the first search.
+    if (!searchTextsTimer_) {
+      searchTextsTimer_ = services_.timers.setTimeout(kSearchTextsDelayMs, [this] {
+        searchTextsTimer_.reset();
+        makeSearchTexts();
+      });
+    }
     cache_.groups = cards::indexCardGroups(cache_.cards);
     cache_.catalog = catalog.get();
     cache_.zone = activeZone_;
@@ -164,6 +176,12 @@ cards::CardLimits DeckBuilderPage::limitsOfActiveZone() const {
   const cards::CatalogPtr& catalog = deckService_.catalog();
   if (!catalog) return {};
   return cards::cardLimits(catalog->cards, deckService_.deck(), activeZone_);
+}
+
+void DeckBuilderPage::makeSearchTexts() {
+  if (cache_.searchTextsMade) return;
+  cards::fillSearchTexts(cache_.cards);
+  cache_.searchTextsMade = true;
 }
 
 void DeckBuilderPage::prepareSoon() {
@@ -187,6 +205,7 @@ const DeckSearchView& DeckBuilderPage::searchView() {
                      sameCards ? std::move(searchCache_->limits) : limitsOfActiveZone(),
                      {}};
     next.view.cards = &builderCards;
+    if (!cards::isBlankQuery(search_.query)) makeSearchTexts();
     next.view.matches = cards::matchingGroups(cache_.groups, search_.query);
     next.view.selected = cards::selectedCount(deck.zone(activeZone_));
     searchCache_ = std::move(next);

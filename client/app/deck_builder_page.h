@@ -52,6 +52,9 @@ struct DeckSearchView {
 class DeckBuilderPage {
  public:
   static constexpr std::size_t kGroupsPerPage = 60;
+  // How long after new builder cards their search texts are made: longer than a frame, so that the first
+  // listing is drawn before that work (about 12 ms for 5,000 printings in a browser).
+  static constexpr double kSearchTextsDelayMs = 50;
 
   DeckBuilderPage(DeckBuilderServices services, cards::DeckService& deckService, cards::DeckLibraryPanel& library,
                   cards::UiPreferences& preferences, std::string defaultServer, std::function<void()> onChange);
@@ -115,6 +118,7 @@ class DeckBuilderPage {
 
  private:
   const std::vector<cards::BuilderCard>& builderCardsOfActiveZone();
+  void makeSearchTexts();
   cards::CardLimits limitsOfActiveZone() const;
   bool acceptImportedDeck(const cards::Deck& deck, const std::string& name);
   cards::DeckLibraryServices libraryServices();
@@ -149,6 +153,7 @@ class DeckBuilderPage {
     std::string server;
     std::vector<cards::BuilderCard> cards;
     cards::CardGroupIndex groups;  // of `cards`
+    bool searchTextsMade = false;
   };
   BuilderCache cache_;
   std::uint64_t builderGeneration_ = 0;  // moves on whenever the builder cards are replaced
@@ -161,6 +166,7 @@ class DeckBuilderPage {
   };
   std::optional<SearchCache> searchCache_;
   std::optional<platform::TimerId> prepareTimer_;
+  std::optional<platform::TimerId> searchTextsTimer_;
   cards::CatalogPtr cachedCatalog_;  // keeps the cached cards' catalogue alive
 };
 

@@ -61,18 +61,24 @@ bool isBlankQuery(std::string_view query) {
   return core::trimWhiteSpace(query).empty();
 }
 
-std::vector<BuilderCard> builderCards(
-    const std::vector<CatalogCard>& cards, DeckZone zone,
-    const std::function<std::optional<std::string>(const CatalogCard&)>& imageAddress) {
+std::vector<BuilderCard> builderCards(const std::vector<CatalogCard>& cards, DeckZone zone,
+                                      const std::function<std::optional<std::string>(const CatalogCard&)>& imageAddress,
+                                      SearchTexts searchTexts) {
   std::vector<BuilderCard> result;
   result.reserve(cards.size());
   for (const CatalogCard& card : cards) {
     if (!isAllowedIn(card, zone)) continue;
     BuilderCard entry{&card, displayTitle(card), imageAddress(card), {}};
-    entry.searchText = searchTextOf(card, entry.title);
+    if (searchTexts == SearchTexts::Now) entry.searchText = searchTextOf(card, entry.title);
     result.push_back(std::move(entry));
   }
   return result;
+}
+
+void fillSearchTexts(std::vector<BuilderCard>& cards) {
+  for (BuilderCard& card : cards) {
+    if (card.searchText.empty()) card.searchText = searchTextOf(*card.card, card.title);
+  }
 }
 
 CardGroupIndex indexCardGroups(const std::vector<BuilderCard>& cards) {
@@ -121,10 +127,15 @@ std::vector<const CardGroupIndex::Entry*> matchingGroups(const CardGroupIndex& i
   std::vector<const CardGroupIndex::Entry*> kept;
   if (needle.empty()) kept.reserve(index.groups.size());
   for (const CardGroupIndex::Entry& entry : index.groups) {
-    const bool matched = needle.empty() || std::any_of(entry.catalogueOrder.begin(), entry.catalogueOrder.end(),
-                                                       [&needle](const BuilderCard* card) {
-                                                         return card->searchText.find(needle) != std::string::npos;
-                                                       });
+    const bool matched =
+        needle.empty() ||
+        std::any_of(entry.catalogueOrder.begin(), entry.catalogueOrder.end(), [&needle](const BuilderCard* card) {
+          // A made text is never empty: it has its line feeds.
+          if (card->searchText.empty()) {
+            return searchTextOf(*card->card, card->title).find(needle) != std::string::npos;
+          }
+          return card->searchText.find(needle) != std::string::npos;
+        });
     if (matched) kept.push_back(&entry);
   }
   return kept;

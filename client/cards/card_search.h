@@ -21,13 +21,21 @@ struct BuilderCard {
   const CatalogCard* card = nullptr;
   std::string title;                    // display title
   std::optional<std::string> imageUrl;  // the deck builder's image address
-  std::string searchText;               // every searchable field, lower-cased, joined by line feeds
+  // Every searchable field, lower-cased, joined by line feeds; empty until made (see SearchTexts).
+  std::string searchText;
 };
 
+// When the builder cards get their search texts: at once, or later by fillSearchTexts. A search over
+// cards without them makes each one it needs on the spot, so the choice only moves the work: listing
+// 5,000 printings need not wait for 5,000 search texts, which no listing reads.
+enum class SearchTexts { Now, Later };
+
 // The builder cards of `zone` in catalogue order; `imageAddress` gives each card's address.
-std::vector<BuilderCard> builderCards(
-    const std::vector<CatalogCard>& cards, DeckZone zone,
-    const std::function<std::optional<std::string>(const CatalogCard&)>& imageAddress);
+std::vector<BuilderCard> builderCards(const std::vector<CatalogCard>& cards, DeckZone zone,
+                                      const std::function<std::optional<std::string>(const CatalogCard&)>& imageAddress,
+                                      SearchTexts searchTexts = SearchTexts::Now);
+// Makes the search texts the cards do not have yet.
+void fillSearchTexts(std::vector<BuilderCard>& cards);
 
 struct CardGroup {
   std::string canonicalCardId;

@@ -41,8 +41,9 @@ class CardSearchTest : public ::testing::Test {
     rebuild();
   }
 
-  void rebuild() {
-    cards_ = builderCards(catalog_, DeckZone::MainDeck, [](const CatalogCard& card) { return card.imageUrl; });
+  void rebuild(SearchTexts texts = SearchTexts::Now) {
+    cards_ = builderCards(
+        catalog_, DeckZone::MainDeck, [](const CatalogCard& card) { return card.imageUrl; }, texts);
   }
   std::vector<CardGroup> groups(std::string_view query) {
     return searchGroups(cards_, deck_.zone(DeckZone::MainDeck), cardLimits(catalog_, deck_, DeckZone::MainDeck), query);
@@ -77,9 +78,19 @@ TEST_F(CardSearchTest, QueryFiltersWholeGroups) {
       {"sideline", {}},
       {"nothing like it", {}},
   };
-  for (const auto& [query, titles] : cases) EXPECT_EQ(titlesOf(groups(query)), titles) << query;
-  // A match on the alternate printing alone keeps every printing of the card.
-  EXPECT_EQ(idsOf(groups("prm").front()).size(), 3u);
+  // The same whether the cards have their search texts or a search makes them on the spot.
+  for (const SearchTexts texts : {SearchTexts::Now, SearchTexts::Later}) {
+    rebuild(texts);
+    for (const auto& [query, titles] : cases) EXPECT_EQ(titlesOf(groups(query)), titles) << query;
+    // A match on the alternate printing alone keeps every printing of the card.
+    EXPECT_EQ(idsOf(groups("prm").front()).size(), 3u);
+  }
+  // Filled in later, the texts are the ones made at once.
+  fillSearchTexts(cards_);
+  const std::vector<BuilderCard> later = cards_;
+  rebuild(SearchTexts::Now);
+  ASSERT_EQ(later.size(), cards_.size());
+  for (std::size_t i = 0; i < later.size(); ++i) EXPECT_EQ(later[i].searchText, cards_[i].searchText);
 }
 
 TEST_F(CardSearchTest, RepresentativeImagePrefersAHeldPrinting) {
