@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "client/cards/catalog_fields.h"
+#include "client/core/utf8.h"
 
 namespace lumenfall::cards {
 namespace {
@@ -32,41 +33,6 @@ int hexValue(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-void appendUtf8(std::string& out, std::uint32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
-
-// The length of the well-formed UTF-8 sequence of two to four bytes at `at`, or 0: the same sequences the
-// JSON library accepts in a string (no overlong forms, no surrogates, nothing past U+10FFFF).
-std::size_t utf8Length(const unsigned char* at, const unsigned char* end) {
-  const auto follows = [&](std::size_t i, unsigned char low = 0x80, unsigned char high = 0xBF) {
-    return at + i < end && at[i] >= low && at[i] <= high;
-  };
-  const unsigned char lead = at[0];
-  if (lead >= 0xC2 && lead <= 0xDF) return follows(1) ? 2 : 0;
-  if (lead == 0xE0) return follows(1, 0xA0) && follows(2) ? 3 : 0;
-  if ((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE || lead == 0xEF) return follows(1) && follows(2) ? 3 : 0;
-  if (lead == 0xED) return follows(1, 0x80, 0x9F) && follows(2) ? 3 : 0;
-  if (lead == 0xF0) return follows(1, 0x90) && follows(2) && follows(3) ? 4 : 0;
-  if (lead >= 0xF1 && lead <= 0xF3) return follows(1) && follows(2) && follows(3) ? 4 : 0;
-  if (lead == 0xF4) return follows(1, 0x80, 0x8F) && follows(2) && follows(3) ? 4 : 0;
-  return 0;
 }
 
 // A cursor over the text. Every read returns false at the first thing it does not take, and the whole
@@ -113,10 +79,10 @@ class TextReader {
           continue;
         }
         if (static_cast<unsigned char>(*at) < 0x80) break;
-        const auto length =
-            utf8Length(reinterpret_cast<const unsigned char*>(at), reinterpret_cast<const unsigned char*>(end));
-        if (length == 0) return false;  // a malformed sequence
-        at += length;
+        // The sequences the JSON library takes in a string are the well-formed ones.
+        const core::Utf8Char character = core::utf8CharAt(std::string_view(at, static_cast<std::size_t>(end - at)), 0);
+        if (!character.wellFormed) return false;
+        at += character.size;
       }
       at_ = at;
       out.append(run, static_cast<std::size_t>(at - run));
@@ -292,7 +258,7 @@ class TextReader {
       if (!hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
       code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
     }
-    appendUtf8(out, code);
+    core::appendUtf8(out, code);
     return true;
   }
 
