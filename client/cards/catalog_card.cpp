@@ -1,6 +1,5 @@
 #include "client/cards/catalog_card.h"
 
-#include <algorithm>
 #include <array>
 #include <string_view>
 #include <utility>
