@@ -75,23 +75,29 @@ bool isAddable(const CatalogCard& card) {
 CardLimits cardLimits(const std::vector<CatalogCard>& cards, const Deck& deck, DeckZone zone) {
   CardLimits limits;
   limits.reserve(cards.size());
-  std::unordered_map<std::string_view, const CatalogCard*> printings;
-  printings.reserve(cards.size());
   for (const CatalogCard& card : cards) {
-    printings.emplace(card.id, &card);
     if (!isAllowedIn(card, zone)) continue;
     std::int64_t& limit = limits.try_emplace(card.canonicalCardId, 0).first->second;
     const std::int64_t cap = zoneCopyCap(card, zone);
     if (isAddable(card) && cap > 0) limit = std::max(limit, cap);
   }
+  // The copies the zones sharing the limit hold, by printing: usually few, so they are looked up while
+  // walking the catalogue instead of indexing all its printings. Taking a sum at once is taking each
+  // count in turn, as no limit goes below zero either way.
+  std::unordered_map<std::string_view, std::int64_t> heldElsewhere;
   for (const DeckZone other : sharingGroup(zone)) {
     if (other == zone) continue;
     for (const auto& [cardId, quantity] : deck.zone(other)) {
-      const auto printing = printings.find(cardId);
-      if (printing == printings.end() || quantity <= 0) continue;
-      const auto limit = limits.find(printing->second->canonicalCardId);
-      if (limit != limits.end()) limit->second = std::max<std::int64_t>(0, limit->second - quantity);
+      if (quantity > 0) heldElsewhere[cardId] += quantity;
     }
+  }
+  for (const CatalogCard& card : cards) {
+    if (heldElsewhere.empty()) break;
+    const auto held = heldElsewhere.find(card.id);
+    if (held == heldElsewhere.end()) continue;
+    const auto limit = limits.find(card.canonicalCardId);
+    if (limit != limits.end()) limit->second = std::max<std::int64_t>(0, limit->second - held->second);
+    heldElsewhere.erase(held);  // the first printing of an id stands for it
   }
   return limits;
 }
