@@ -122,20 +122,23 @@ void takeLocalizedAbility(const RecordFields& record, CatalogCard& card) {
 
 }  // namespace
 
-bool catalog_fields::isHttpAddress(std::string_view text) {
-  const auto url = core::parseUrl(text);
-  return url && (url->scheme == "http" || url->scheme == "https");
+bool catalog_fields::isValidAbilitySource(const LocalizedAbilitySource& source) {
+  const auto url = core::parseUrl(source.url);
+  return !source.url.empty() && url && (url->scheme == "http" || url->scheme == "https") && source.locale == "zh-CN" &&
+         !source.updatedAt.empty() && !source.syncedAt.empty();
 }
 
 std::optional<LocalizedAbilitySource> catalog_fields::readAbilitySource(const Json& value) {
   if (!core::isRecord(value) || !core::hasExactKeys(value, {"url", "locale", "updatedAt", "syncedAt"})) {
     return std::nullopt;
   }
-  if (!core::isNonEmptyString(value["url"]) || !isHttpAddress(text(value["url"])) || value["locale"] != "zh-CN" ||
-      !core::isNonEmptyString(value["updatedAt"]) || !core::isNonEmptyString(value["syncedAt"])) {
-    return std::nullopt;
+  for (const char* key : {"url", "locale", "updatedAt", "syncedAt"}) {
+    if (!value[key].is_string()) return std::nullopt;
   }
-  return LocalizedAbilitySource{text(value["url"]), "zh-CN", text(value["updatedAt"]), text(value["syncedAt"])};
+  LocalizedAbilitySource source{text(value["url"]), text(value["locale"]), text(value["updatedAt"]),
+                                text(value["syncedAt"])};
+  if (!isValidAbilitySource(source)) return std::nullopt;
+  return source;
 }
 
 std::optional<CatalogCard> readCatalogCard(const Json& value) {

@@ -73,8 +73,9 @@ inline std::optional<std::size_t> placeOf(std::string_view name) {
   return found->second;
 }
 
-// An http or https address.
-bool isHttpAddress(std::string_view text);
+// Whether the provenance's texts pass their checks: an http or https address, the locale "zh-CN" and two
+// non-empty times.
+bool isValidAbilitySource(const LocalizedAbilitySource& source);
 
 // The provenance of the Chinese rules texts, or nothing when it fails its checks.
 std::optional<LocalizedAbilitySource> readAbilitySource(const core::Json& value);

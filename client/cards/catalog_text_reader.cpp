@@ -352,10 +352,7 @@ bool abilitySource(TextReader& in, std::optional<LocalizedAbilitySource>& out) {
     return in.string(*fields[index]);
   });
   if (usual && seen == 0xF) {
-    if (catalog_fields::isHttpAddress(source.url) && source.locale == "zh-CN" && !source.updatedAt.empty() &&
-        !source.syncedAt.empty()) {
-      out = std::move(source);
-    }
+    if (catalog_fields::isValidAbilitySource(source)) out = std::move(source);
     return true;
   }
   in.backTo(start);
