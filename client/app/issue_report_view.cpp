@@ -18,9 +18,9 @@ std::string count(std::size_t n) {
 }
 
 Node clientLogPreview(const core::ClientLog& log) {
-  const auto& entries = log.entries();
+  const auto entries = log.lastEntries(kPreviewCount);
   std::vector<Node> items;
-  for (std::size_t shown = 0; shown < kPreviewCount && shown < entries.size(); ++shown) {
+  for (std::size_t shown = 0; shown < entries.size(); ++shown) {
     const auto& entry = entries[entries.size() - 1 - shown];
     items.push_back(el("li", {key(count(shown))},
                        {el("span", {cls("log-level")}, {text(std::string(core::logLevelName(entry.level)))}), text(" "),
@@ -58,7 +58,7 @@ Node attachmentsPanel(const IssueReportPage& page, const IssueReportContext& con
   return el("aside", {ariaLabel("随报告提交的日志"), cls("report-attachments")},
             {el("h3", {}, {text("将附带的内容")}),
              el("ul", {cls("attachment-facts")},
-                {el("li", {}, {text("客户端日志 " + count(page.clientLog().entries().size()) + " 条")}),
+                {el("li", {}, {text("客户端日志 " + count(page.clientLog().entryCount()) + " 条")}),
                  el("li", {}, {text(matchLine)})}),
              el("details", {cls("attachment-preview")}, std::move(preview))});
 }
@@ -70,7 +70,7 @@ Node counter(const std::string& fieldId, std::size_t units, std::size_t max) {
 
 }  // namespace
 
-Node issueReportView(IssueReportPage& page, const IssueReportContext& context, std::function<void()> rerender) {
+Node issueReportView(IssueReportPage& page, const IssueReportContext& context, const std::function<void()>& rerender) {
   const std::string address = IssueReportPage::displayedAddress(context.serverAddress);
   const auto titleUnits = core::utf16Length(core::trimWhiteSpace(page.title()));
   const auto descriptionUnits = core::utf16Length(page.description());

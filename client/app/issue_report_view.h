@@ -9,6 +9,7 @@
 namespace lumenfall::app {
 
 // `rerender` runs after typing (the counters and the button follow the text).
-ui::Node issueReportView(IssueReportPage& page, const IssueReportContext& context, std::function<void()> rerender);
+ui::Node issueReportView(IssueReportPage& page, const IssueReportContext& context,
+                         const std::function<void()>& rerender);
 
 }  // namespace lumenfall::app

@@ -1,8 +1,10 @@
 #include "client/core/client_log.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 
+#include "client/core/client_log_text.h"
 #include "client/core/compact_json.h"
 #include "client/core/diagnostic_redaction.h"
 #include "client/core/iso_time.h"
@@ -26,6 +28,18 @@ LogEntry normalised(LogLevel level, std::string_view source, std::string_view me
   entry.source = firstUtf16Units(redactText(source), kClientLogSourceUnits);
   entry.message = firstUtf16Units(redactText(message), kClientLogMessageUnits);
   if (data) entry.data = sanitizeData(*data);
+  return entry;
+}
+
+// An entry from the text it was kept as (which the log wrote, or read as it would have written it).
+LogEntry entryFromText(std::string_view text) {
+  const Json stored = Json::parse(text, nullptr, false);
+  LogEntry entry;
+  entry.at = std::string(textOf(member(stored, "at")));
+  entry.level = logLevelFromName(textOf(member(stored, "level"))).value_or(LogLevel::Info);
+  entry.source = std::string(textOf(member(stored, "source")));
+  entry.message = std::string(textOf(member(stored, "message")));
+  if (const Json& data = member(stored, "data"); data.is_object()) entry.data = data;
   return entry;
 }
 
@@ -76,10 +90,14 @@ void boundClientLogEntries(std::vector<LogEntry>& entries) {
 }
 
 std::vector<LogEntry> loadClientLogEntries(Storage& storage) {
-  std::vector<LogEntry> entries;
   const StorageRead read = storage.read(kClientLogKey);
-  if (!read.ok || !read.value) return entries;
-  const Json stored = Json::parse(*read.value, nullptr, false);
+  if (!read.ok || !read.value) return {};
+  return clientLogEntriesFromText(*read.value);
+}
+
+std::vector<LogEntry> clientLogEntriesFromText(std::string_view text) {
+  std::vector<LogEntry> entries;
+  const Json stored = Json::parse(text, nullptr, false);
   if (!stored.is_array()) return entries;
   for (const Json& item : stored) {
     if (!item.is_object()) continue;
@@ -103,8 +121,22 @@ ClientLog::ClientLog() : clock_(systemNow) {}
 void ClientLog::attachStorage(Storage* storage) {
   if (storage == storage_) return;
   storage_ = storage;
-  if (!storage_ || !entries_.empty()) return;
-  entries_ = loadClientLogEntries(*storage_);
+  if (storage_ && entryJson_.empty()) load(*storage_);
+}
+
+void ClientLog::load(Storage& storage) {
+  const StorageRead read = storage.read(kClientLogKey);
+  if (!read.ok || !read.value) return;
+  // What this client wrote is kept as written; anything else is read, checked and normalised.
+  if (const auto texts = readCanonicalClientLog(*read.value)) {
+    entryJson_.assign(texts->begin(), texts->end());
+    entries_.clear();
+    entriesMade_ = false;
+    bound();
+    return;
+  }
+  entries_ = clientLogEntriesFromText(*read.value);
+  entriesMade_ = true;
   entryJson_.clear();
   for (const auto& entry : entries_) entryJson_.push_back(compactJson(entry.toJson()));
 }
@@ -113,32 +145,55 @@ void ClientLog::detachStorage(Storage* storage) {
   if (storage == storage_) storage_ = nullptr;
 }
 
-LogEntry ClientLog::write(LogLevel level, std::string_view source, std::string_view message, std::optional<Json> data,
-                          std::optional<std::string> at) {
-  std::string time = at && parseIsoTime(*at) ? std::move(*at) : isoTime(clock_());
-  append(normalised(level, source, message, data, std::move(time)));
-  LogEntry written = entries_.back();
-  if (!writesDisabled_) persist();
-  return written;
+const std::vector<LogEntry>& ClientLog::entries() const {
+  if (entriesMade_) return entries_;
+  entries_.clear();
+  entries_.reserve(entryJson_.size());
+  for (const std::string& text : entryJson_) entries_.push_back(entryFromText(text));
+  entriesMade_ = true;
+  return entries_;
 }
 
-// Appends one normalised entry and bounds the list as boundClientLogEntries does, on the kept texts.
-void ClientLog::append(LogEntry entry) {
+std::vector<LogEntry> ClientLog::lastEntries(std::size_t count) const {
+  const std::size_t first = entryJson_.size() - std::min(count, entryJson_.size());
+  if (entriesMade_) return {entries_.begin() + static_cast<std::ptrdiff_t>(first), entries_.end()};
+  std::vector<LogEntry> last;
+  for (std::size_t i = first; i < entryJson_.size(); ++i) last.push_back(entryFromText(entryJson_[i]));
+  return last;
+}
+
+LogEntry ClientLog::write(LogLevel level, std::string_view source, std::string_view message,
+                          const std::optional<Json>& data, std::optional<std::string> at) {
+  std::string time = at && parseIsoTime(*at) ? std::move(*at) : isoTime(clock_());
+  LogEntry entry = normalised(level, source, message, data, std::move(time));
   if (entry.data) {
     const std::size_t bytes = compactJsonSize(*entry.data);
     if (bytes > kClientLogMaxDataBytes) entry.data = truncatedDataRecord(bytes);
   }
+  append(entry);
+  if (!writesDisabled_) persist();
+  return entry;
+}
+
+// Appends one normalised entry whose data is within its bound, and bounds the list.
+void ClientLog::append(LogEntry entry) {
   entryJson_.push_back(compactJson(entry.toJson()));
-  entries_.push_back(std::move(entry));
-  std::size_t drop = entries_.size() > kClientLogMaxEntries ? entries_.size() - kClientLogMaxEntries : 0;
+  if (entriesMade_) entries_.push_back(std::move(entry));
+  bound();
+}
+
+// Bounds the list as boundClientLogEntries does, on the kept texts.
+void ClientLog::bound() {
+  std::size_t drop = entryJson_.size() > kClientLogMaxEntries ? entryJson_.size() - kClientLogMaxEntries : 0;
   std::size_t total = 2;
   for (std::size_t i = drop; i < entryJson_.size(); ++i) total += entryJson_[i].size() + (i > drop ? 1 : 0);
-  while (total > kClientLogMaxBytes && drop < entries_.size()) {
-    total -= entryJson_[drop].size() + (entries_.size() - drop > 1 ? 1 : 0);
+  while (total > kClientLogMaxBytes && drop < entryJson_.size()) {
+    total -= entryJson_[drop].size() + (entryJson_.size() - drop > 1 ? 1 : 0);
     ++drop;
   }
-  entries_.erase(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(drop));
+  if (drop == 0) return;
   entryJson_.erase(entryJson_.begin(), entryJson_.begin() + static_cast<std::ptrdiff_t>(drop));
+  if (entriesMade_) entries_.erase(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(drop));
 }
 
 void ClientLog::persist() {
@@ -163,12 +218,12 @@ ClientLog& clientLog() {
   return log;
 }
 
-void logWarning(std::string_view source, std::string_view message, std::optional<Json> data) {
-  clientLog().write(LogLevel::Warn, source, message, std::move(data));
+void logWarning(std::string_view source, std::string_view message, const std::optional<Json>& data) {
+  clientLog().write(LogLevel::Warn, source, message, data);
 }
 
-void logError(std::string_view source, std::string_view message, std::optional<Json> data) {
-  clientLog().write(LogLevel::Error, source, message, std::move(data));
+void logError(std::string_view source, std::string_view message, const std::optional<Json>& data) {
+  clientLog().write(LogLevel::Error, source, message, data);
 }
 
 }  // namespace lumenfall::core

@@ -53,19 +53,28 @@ class ClientLog {
   // Normalises the entry (text forms, bounds, redaction, time), appends it, bounds the list and
   // persists it. `at` is kept when it is a date, otherwise the entry gets the time of writing.
   LogEntry write(LogLevel level, std::string_view source, std::string_view message,
-                 std::optional<Json> data = std::nullopt, std::optional<std::string> at = std::nullopt);
-  const std::vector<LogEntry>& entries() const { return entries_; }
+                 const std::optional<Json>& data = std::nullopt, std::optional<std::string> at = std::nullopt);
+  // The entries, oldest first. Entries loaded as their stored texts are read into records on the first
+  // call (the issue report asks; a start does not).
+  const std::vector<LogEntry>& entries() const;
+  std::size_t entryCount() const { return entryJson_.size(); }
+  // The last `count` entries, oldest first, without reading the others.
+  std::vector<LogEntry> lastEntries(std::size_t count) const;
   bool writesDisabled() const { return writesDisabled_; }
 
  private:
+  void load(Storage& storage);
   void append(LogEntry entry);
+  void bound();
   void persist();
 
   Clock clock_;
-  std::vector<LogEntry> entries_;
-  // The compact JSON of each entry, kept beside it: bounding and persisting then cost no more than
-  // joining texts, however often the log is written.
+  // The compact JSON of each entry: bounding and persisting cost no more than joining texts, however
+  // often the log is written, and a log loaded as written needs nothing else.
   std::vector<std::string> entryJson_;
+  // The same entries as records, when made (entriesMade_); kept in step with entryJson_ from then on.
+  mutable std::vector<LogEntry> entries_;
+  mutable bool entriesMade_ = true;
   Storage* storage_ = nullptr;
   bool writesDisabled_ = false;
   bool writeInProgress_ = false;
@@ -74,6 +83,8 @@ class ClientLog {
 // The entries stored under the log's key: missing, unreadable or malformed text gives none; entries
 // that fail their checks are left out; the rest are normalised and bounded.
 std::vector<LogEntry> loadClientLogEntries(Storage& storage);
+// The same for a stored text, read as a JSON document.
+std::vector<LogEntry> clientLogEntriesFromText(std::string_view stored);
 // Bounds a list in place: the last 2000 entries, data over 8 KiB replaced by the truncation record,
 // then the oldest dropped while the list's JSON exceeds 512 KiB.
 void boundClientLogEntries(std::vector<LogEntry>& entries);
@@ -83,7 +94,7 @@ Json truncatedDataRecord(std::size_t originalBytes);
 // The log of this run.
 ClientLog& clientLog();
 // Writes to the log of this run: the way code on any layer reports what went wrong.
-void logWarning(std::string_view source, std::string_view message, std::optional<Json> data = std::nullopt);
-void logError(std::string_view source, std::string_view message, std::optional<Json> data = std::nullopt);
+void logWarning(std::string_view source, std::string_view message, const std::optional<Json>& data = std::nullopt);
+void logError(std::string_view source, std::string_view message, const std::optional<Json>& data = std::nullopt);
 
 }  // namespace lumenfall::core

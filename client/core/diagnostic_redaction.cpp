@@ -11,6 +11,13 @@ namespace {
 
 constexpr std::array<std::string_view, 8> kSecretWords = {"token",  "secret",  "password", "authorization",
                                                           "apikey", "api_key", "cookie",   "session"};
+constexpr std::size_t kShortestSecretWord = 5;
+static_assert([] {
+  for (std::string_view word : kSecretWords) {
+    if (word.size() < kShortestSecretWord) return false;
+  }
+  return true;
+}());
 constexpr std::array<std::string_view, 2> kValuePrefixes = {"bearer", "basic"};
 // Deeper values than this are refused whole rather than walked on a small stack.
 constexpr int kMaxWalkDepth = 512;
@@ -114,6 +121,33 @@ std::optional<ValueMatch> matchValue(std::string_view text, std::size_t at) {
   return std::nullopt;
 }
 
+// The first secret value whose key starts at or after `from`; every value there is redacted, so a text
+// without one is left as it is.
+std::optional<ValueMatch> nextSecretValue(std::string_view text, std::size_t from) {
+  std::size_t i = from;
+  while (i < text.size()) {
+    if (!isKeyChar(text[i]) || (i > 0 && isKeyChar(text[i - 1]))) {
+      ++i;
+      continue;
+    }
+    std::size_t keyEnd = i;
+    while (keyEnd < text.size() && isKeyChar(text[keyEnd])) ++keyEnd;
+    if (!isSecretKey(text.substr(i, keyEnd - i))) {
+      i = keyEnd;
+      continue;
+    }
+    // A key in matching quotes: the quote itself must not follow a key character.
+    std::size_t afterKey = keyEnd;
+    if (i > 0 && isQuote(text[i - 1]) && keyEnd < text.size() && text[keyEnd] == text[i - 1] &&
+        (i == 1 || !isKeyChar(text[i - 2]))) {
+      afterKey = keyEnd + 1;
+    }
+    if (const auto match = matchValue(text, afterKey)) return match;
+    i = keyEnd;
+  }
+  return std::nullopt;
+}
+
 std::optional<Json> walk(const Json& value, int depth) {
   if (depth > kMaxWalkDepth) return std::nullopt;
   if (value.is_string()) return Json(redactText(value.get_ref<const std::string&>()));
@@ -146,9 +180,14 @@ std::optional<Json> walk(const Json& value, int depth) {
 }  // namespace
 
 bool isSecretKey(std::string_view key) {
-  for (std::size_t at = 0; at < key.size(); ++at) {
+  // Every text a log keeps passes here for each of its words, most of them short: a key shorter than
+  // the shortest secret word, and a place no secret word starts with, are passed over at once.
+  if (key.size() < kShortestSecretWord) return false;
+  for (std::size_t at = 0; at + kShortestSecretWord <= key.size(); ++at) {
+    const char first = lower(key[at]);
+    if (first != 't' && first != 's' && first != 'p' && first != 'a' && first != 'c') continue;
     for (std::string_view word : kSecretWords) {
-      if (startsWithIgnoringCase(key, at, word)) return true;
+      if (word[0] == first && startsWithIgnoringCase(key, at, word)) return true;
     }
   }
   return false;
@@ -157,38 +196,19 @@ bool isSecretKey(std::string_view key) {
 std::string redactText(std::string_view text) {
   std::string out;
   std::size_t copied = 0;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    if (!isKeyChar(text[i]) || (i > 0 && isKeyChar(text[i - 1]))) {
-      ++i;
-      continue;
-    }
-    std::size_t keyEnd = i;
-    while (keyEnd < text.size() && isKeyChar(text[keyEnd])) ++keyEnd;
-    if (!isSecretKey(text.substr(i, keyEnd - i))) {
-      i = keyEnd;
-      continue;
-    }
-    // A key in matching quotes: the quote itself must not follow a key character.
-    std::size_t afterKey = keyEnd;
-    if (i > 0 && isQuote(text[i - 1]) && keyEnd < text.size() && text[keyEnd] == text[i - 1] &&
-        (i == 1 || !isKeyChar(text[i - 2]))) {
-      afterKey = keyEnd + 1;
-    }
-    const auto match = matchValue(text, afterKey);
-    if (!match) {
-      i = keyEnd;
-      continue;
-    }
+  for (auto match = nextSecretValue(text, 0); match; match = nextSecretValue(text, copied)) {
     out.append(text.substr(copied, match->keptEnd - copied));
     if (match->quote) out += match->quote;
     out += kRedacted;
     if (match->quote) out += match->quote;
     copied = match->replacedEnd;
-    i = copied;
   }
   out.append(text.substr(copied));
   return out;
+}
+
+bool isRedacted(std::string_view text) {
+  return !nextSecretValue(text, 0);
 }
 
 std::optional<Json> sanitizeValue(const Json& value) {

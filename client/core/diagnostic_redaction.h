@@ -24,6 +24,9 @@ bool isSecretKey(std::string_view key);
 // (blanks included) and the quotes stay around "[redacted]"; a `Bearer`/`Basic` prefix goes with the
 // value; an unquoted value ends at white space or one of & , ; " ' ] } ).
 std::string redactText(std::string_view text);
+// Whether redactText leaves `text` as it is (every secret value in it reads "[redacted]" already),
+// without building the redacted copy.
+bool isRedacted(std::string_view text);
 
 // The walk of sanitising: every string redacted, the value of every secret key replaced by
 // "[redacted]". None when the value is nested too deeply to walk (the browser's JSON writer fails

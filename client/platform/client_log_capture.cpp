@@ -45,7 +45,7 @@ void writeCapturedProblem(core::ClientLog& log, const CapturedProblem& problem) 
       }
       const auto level =
           problem.kind == CapturedProblem::Kind::ConsoleWarning ? core::LogLevel::Warn : core::LogLevel::Error;
-      log.write(level, kConsoleSource, message, std::move(data));
+      log.write(level, kConsoleSource, message, data);
       return;
     }
   }

@@ -82,7 +82,7 @@ void V2Session::setStatus(V2ConnectionStatus status, std::optional<std::string> 
 void V2Session::recordError(std::string_view text, const Json& data) {
   Json logged = data.is_object() ? data : Json::object();
   logged["roomId"] = textOrNull(logRoomId());
-  core::clientLog().write(core::LogLevel::Error, kSessionLogSource, text, std::move(logged));
+  core::clientLog().write(core::LogLevel::Error, kSessionLogSource, text, logged);
   Json payload = Json::object();
   payload["message"] = text;
   if (data.is_object() && !data.empty()) payload["data"] = data;

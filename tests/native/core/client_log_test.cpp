@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "client/core/client_log.h"
+#include "client/core/client_log_text.h"
 #include "client/core/compact_json.h"
 #include "client/core/diagnostic_redaction.h"
 #include "client/platform/client_log_capture.h"
@@ -140,6 +141,100 @@ TEST(ClientLogTest, LoadingKeepsOnlyWellFormedEntries) {
   }
   storage.failReads = true;
   EXPECT_TRUE(loadClientLogEntries(storage).empty());
+}
+
+// Entries as this client writes them: texts with every kind of escape, Chinese and a character
+// beyond the BMP, a redacted secret, data with secret keys, nesting, negative numbers and the
+// truncation record, and a time with an offset.
+void writeVariedEntries(ClientLog& log) {
+  log.write(LogLevel::Info, "v2-session", "V2 会话连接状态：connected",
+            Json{{"status", "connected"}, {"attempt", 3}, {"detail", nullptr}, {"ok", true}});
+  log.write(LogLevel::Warn, "console", "token=abc \"quoted\" \\ line\nnext\ttab\x01\x1f 🂡",
+            Json{{"args", Json::array({"a", -2, false, Json::array({Json{{"sessionId", 7}}})})}});
+  log.write(LogLevel::Error, "window", "未知错误", Json{{"blob", std::string(9000, 'x')}});
+  log.write(LogLevel::Debug, std::string(70, 's'), "short", std::nullopt, "2024-02-29T10:00:00+08:00");
+  log.write(LogLevel::Info, "a", "empty data", Json::object());
+}
+
+TEST(ClientLogTest, AStoredLogAsThisClientWroteItIsKeptAsWritten) {
+  LogFixture f;
+  writeVariedEntries(f.log);
+  const std::string stored = f.storage.entries.at(std::string(kClientLogKey));
+
+  const auto texts = readCanonicalClientLog(stored);
+  ASSERT_TRUE(texts.has_value());
+  const auto general = clientLogEntriesFromText(stored);
+  ASSERT_EQ(texts->size(), general.size());
+  for (std::size_t i = 0; i < general.size(); ++i) EXPECT_EQ((*texts)[i], compactJson(general[i].toJson()));
+
+  // Loaded as texts, the entries read the same as the writer's and as the general reader's.
+  ClientLog loaded;
+  loaded.attachStorage(&f.storage);
+  EXPECT_EQ(loaded.entryCount(), 5u);
+  loaded.write(LogLevel::Info, "after", "load");
+  const auto lastTwo = loaded.lastEntries(2);
+  ASSERT_EQ(lastTwo.size(), 2u);
+  EXPECT_EQ(lastTwo[0].toJson(), general[4].toJson());
+  EXPECT_EQ(lastTwo[1].message, "load");
+  EXPECT_EQ(loaded.lastEntries(10).size(), 6u);
+  ASSERT_EQ(loaded.entries().size(), 6u);
+  EXPECT_EQ(loaded.lastEntries(1).front().message, "load");
+  for (std::size_t i = 0; i < general.size(); ++i) {
+    EXPECT_EQ(loaded.entries()[i].toJson(), general[i].toJson()) << i;
+    EXPECT_EQ(loaded.entries()[i].toJson(), f.log.entries()[i].toJson()) << i;
+  }
+  EXPECT_EQ(loaded.entries().back().message, "load");
+  EXPECT_EQ(f.storage.entries.at(std::string(kClientLogKey)),
+            stored.substr(0, stored.size() - 1) + "," + compactJson(loaded.entries().back().toJson()) + "]");
+  loaded.detachStorage(&f.storage);
+}
+
+TEST(ClientLogTest, StoredTextsNotAsWrittenAreReadAsJson) {
+  const std::string entry = R"("at":"2024-01-01T00:00:00.000Z","level":"info","source":"a")";
+  const auto withMessage = [&](const std::string& message) { return "[{" + entry + R"(,"message":)" + message + "}]"; };
+  const auto withData = [&](const std::string& data) {
+    return "[{" + entry + R"(,"message":"m","data":)" + data + "}]";
+  };
+  const std::vector<std::string> texts = {
+      "[ {" + entry + R"(,"message":"m"} ])",
+      R"([{"level":"info","at":"2024-01-01T00:00:00.000Z","source":"a","message":"m"}])",
+      "[{" + entry + R"(,"message":"m","extra":1}])",
+      "[{" + entry + R"(,"message":"m"}] )",
+      R"([{"at":"yesterday","level":"info","source":"a","message":"m"}])",
+      R"([{"at":"2024-01-01T00:00:00.000Z","level":"fatal","source":"a","message":"m"}])",
+      R"([{"at":"2024-01-01T00:00:00.000Z","level":"info","source":")" + std::string(65, 's') + R"(","message":"m"}])",
+      withMessage(R"("token=abc")"),
+      withMessage(R"("a\/b")"),
+      withMessage(R"("\u4e2d")"),
+      withMessage(R"("\u001F")"),
+      withMessage(R"("\u000a")"),
+      withMessage("\"\xff\""),
+      withMessage("\"a\tb\""),
+      withData(R"({"n":1.5})"),
+      withData(R"({"n":1e3})"),
+      withData(R"({"n":-0})"),
+      withData(R"({"n":01})"),
+      withData(R"({"n":1234567890123456})"),
+      withData(R"({"password":"x"})"),
+      withData(R"({"password":1})"),
+      withData(R"({"k":"token=abc"})"),
+      withData(R"({"k":1,"k":2})"),
+      withData("[1]"),
+      withData(R"({"blob":")" + std::string(8192, 'x') + R"("})"),
+  };
+  for (const std::string& text : texts) {
+    EXPECT_FALSE(readCanonicalClientLog(text).has_value()) << text;
+    // The general reader then decides: the log holds what it gives.
+    platform::MemoryStorage storage;
+    storage.entries[std::string(kClientLogKey)] = text;
+    ClientLog log;
+    log.attachStorage(&storage);
+    const auto expected = clientLogEntriesFromText(text);
+    ASSERT_EQ(log.entries().size(), expected.size()) << text;
+    for (std::size_t i = 0; i < expected.size(); ++i)
+      EXPECT_EQ(log.entries()[i].toJson(), expected[i].toJson()) << text;
+    log.detachStorage(&storage);
+  }
 }
 
 TEST(ClientLogTest, AttachingLoadsOnlyIntoAnEmptyLog) {

@@ -1,0 +1,99 @@
+// Starting with a full client log: every start attaches the stored log, and a player who has used the
+// client for a while has the full 2000 entries (about 470 KB) stored. Also one write to a full log,
+// which re-serialises and stores the whole list.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "client/core/client_log.h"
+#include "client/core/compact_json.h"
+#include "client/core/storage.h"
+
+namespace {
+
+namespace core = lumenfall::core;
+using lumenfall::core::Json;
+
+// One key's worth of storage, as the web view's local storage holds the log.
+class OneKeyStorage : public core::Storage {
+ public:
+  explicit OneKeyStorage(std::string text) : text_(std::move(text)) {}
+  core::StorageRead read(std::string_view) override { return {true, text_}; }
+  bool write(std::string_view, std::string_view value) override {
+    text_ = value;
+    return true;
+  }
+  bool remove(std::string_view) override { return true; }
+
+ private:
+  std::string text_;
+};
+
+// Entries like those the protocol v2 session writes on every change of its connection.
+std::string fullLogText() {
+  Json entries = Json::array();
+  for (int i = 0; i < 2000; ++i) {
+    const int second = i % 60;
+    const int minute = i / 60 % 60;
+    char at[32];
+    std::snprintf(at, sizeof at, "2026-12-01T%02d:%02d:%02d.000Z", i / 3600, minute, second);
+    entries.push_back({{"at", at},
+                       {"level", i % 3 ? "info" : "warn"},
+                       {"source", "v2-session"},
+                       {"message", "V2 会话连接状态：已连接（第 " + std::to_string(i) + " 次）"},
+                       {"data",
+                        {{"url", "ws://127.0.0.1:8787/v2"},
+                         {"attempt", i % 5},
+                         {"status", "connected"},
+                         {"detail", {{"code", 1000 + i % 7}, {"reason", ""}}}}}});
+  }
+  return core::compactJson(entries);
+}
+
+void BM_AttachFullLog(benchmark::State& state) {
+  const std::string text = fullLogText();
+  for (auto _ : state) {
+    OneKeyStorage storage(text);
+    core::ClientLog log;
+    log.attachStorage(&storage);
+    benchmark::DoNotOptimize(log.entryCount());
+    log.detachStorage(&storage);
+  }
+  state.counters["bytes"] = static_cast<double>(text.size());
+}
+BENCHMARK(BM_AttachFullLog)->Unit(benchmark::kMillisecond);
+
+// What the issue report asks for: every entry as a record.
+void BM_FullLogEntries(benchmark::State& state) {
+  const std::string text = fullLogText();
+  for (auto _ : state) {
+    OneKeyStorage storage(text);
+    core::ClientLog log;
+    log.attachStorage(&storage);
+    benchmark::DoNotOptimize(log.entries().size());
+    log.detachStorage(&storage);
+  }
+}
+BENCHMARK(BM_FullLogEntries)->Unit(benchmark::kMillisecond);
+
+void BM_ParseFullLogOnly(benchmark::State& state) {
+  const std::string text = fullLogText();
+  for (auto _ : state) benchmark::DoNotOptimize(Json::parse(text, nullptr, false).size());
+}
+BENCHMARK(BM_ParseFullLogOnly)->Unit(benchmark::kMillisecond);
+
+void BM_WriteToFullLog(benchmark::State& state) {
+  const std::string text = fullLogText();
+  OneKeyStorage storage(text);
+  core::ClientLog log;
+  log.attachStorage(&storage);
+  for (auto _ : state) log.write(core::LogLevel::Info, "v2-session", "V2 会话连接状态：connected");
+  log.detachStorage(&storage);
+}
+BENCHMARK(BM_WriteToFullLog)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
