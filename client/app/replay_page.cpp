@@ -118,14 +118,19 @@ std::string replayPhaseLabel(const FrameSummary& summary) {
 // --- the page's state -----------------------------------------------------------------------------
 
 ReplayPage::ReplayPage(core::Storage* storage, platform::Timers& timers, std::function<void()> changed)
-    : storage_(storage), timers_(timers), changed_(std::move(changed)), library_(v2::loadReplayLibrary(storage)) {}
+    : storage_(storage), timers_(timers), changed_(std::move(changed)) {}
 
 ReplayPage::~ReplayPage() {
   if (timer_) timers_.clearTimeout(*timer_);
 }
 
+const v2::ReplayLibrary& ReplayPage::library() const {
+  if (!library_) library_ = v2::loadReplayLibrary(storage_);
+  return *library_;
+}
+
 const v2::ReplayRecording* ReplayPage::selectedRecording() const {
-  return selection_ ? v2::findRecording(library_, selection_->recordingId) : nullptr;
+  return selection_ ? v2::findRecording(library(), selection_->recordingId) : nullptr;
 }
 
 std::size_t ReplayPage::currentIndex() const {
@@ -140,7 +145,7 @@ void ReplayPage::setNotice(std::optional<std::string> notice) {
 
 bool ReplayPage::save(v2::ReplayRecording recording) {
   const std::string id = recording.id;
-  v2::ReplayLibrary next = v2::addRecording(library_, std::move(recording));
+  v2::ReplayLibrary next = v2::addRecording(library(), std::move(recording));
   if (!v2::saveReplayLibrary(storage_, next)) {
     notice_ = std::string(kReplaySaveFailedText);
     changed_();
@@ -155,7 +160,7 @@ bool ReplayPage::save(v2::ReplayRecording recording) {
 }
 
 void ReplayPage::remove(const std::string& recordingId) {
-  v2::ReplayLibrary next = v2::removeRecording(library_, recordingId);
+  v2::ReplayLibrary next = v2::removeRecording(library(), recordingId);
   if (!v2::saveReplayLibrary(storage_, next)) {
     notice_ = std::string(kReplayDeleteFailedText);
     changed_();

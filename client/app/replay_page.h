@@ -45,7 +45,9 @@ std::optional<FrameSummary> frameSummary(const v2::ReplayRecording& recording, d
 std::string replayPhaseLabel(const FrameSummary& summary);
 
 // The library, the selection and the playback of the page; the library is loaded once and every change
-// is written at once and kept only when the write succeeded.
+// is written at once and kept only when the write succeeded. It is loaded when first needed (the page
+// shown, a replay saved): every frame of every recording is checked on loading, which for ten kept
+// matches took seconds of the desktop window's start.
 class ReplayPage {
  public:
   ReplayPage(core::Storage* storage, platform::Timers& timers, std::function<void()> changed);
@@ -53,7 +55,7 @@ class ReplayPage {
   ReplayPage(const ReplayPage&) = delete;
   ReplayPage& operator=(const ReplayPage&) = delete;
 
-  const v2::ReplayLibrary& library() const { return library_; }
+  const v2::ReplayLibrary& library() const;
   const std::optional<ReplaySelection>& selection() const { return selection_; }
   const v2::ReplayRecording* selectedRecording() const;
   std::size_t currentIndex() const;
@@ -84,7 +86,7 @@ class ReplayPage {
   core::Storage* storage_;
   platform::Timers& timers_;
   std::function<void()> changed_;
-  v2::ReplayLibrary library_;
+  mutable std::optional<v2::ReplayLibrary> library_;
   std::optional<ReplaySelection> selection_;
   std::optional<std::string> notice_;
   bool playing_ = false;

@@ -93,6 +93,12 @@ TEST_F(ReplayPageTest, AnEmptyLibraryInvitesAMatchAndAChosenRecordingShowsItsTim
   // Reloaded from storage, the recording is still there.
   ReplayPage again(&storage, timers, [] {});
   EXPECT_EQ(again.library().recordings.size(), 1u);
+
+  // A page reads the library when it is first needed, not when the application builds it at start
+  // (checking every kept frame took seconds of a start).
+  ReplayPage later(&storage, timers, [] {});
+  ASSERT_TRUE(again.save(v2Recording("v2:b", {v2Frame(7)})));
+  EXPECT_EQ(later.library().recordings.size(), 2u);
 }
 
 TEST_F(ReplayPageTest, PlaybackStepsEvery900MsAndStopsAtTheLastFrame) {
