@@ -70,7 +70,7 @@ bool isValidRecording(const ReplayRecording& r) {
   return framesHold(r.frames, kMaxLegacyFrames, duel::isAcceptedDuelProjection, legacyClock);
 }
 
-std::optional<ReplayRecording> readReplayRecording(const Json& value) {
+std::optional<ReplayRecording> readReplayRecording(Json value) {
   const bool v2 = core::isRecord(value) && value.contains("v2Frames");
   const bool shaped = v2 ? core::hasExactKeys(value, {"id", "roomId", "title", "savedAt", "frames", "v2Frames"})
                          : core::hasExactKeys(value, {"id", "roomId", "title", "savedAt", "frames"});
@@ -79,13 +79,11 @@ std::optional<ReplayRecording> readReplayRecording(const Json& value) {
       !member(value, "frames").is_array() || (v2 && !member(value, "v2Frames").is_array())) {
     return std::nullopt;
   }
-  ReplayRecording recording{std::string(core::textOf(member(value, "id"))),
-                            std::string(core::textOf(member(value, "roomId"))),
-                            std::string(core::textOf(member(value, "title"))),
-                            std::string(core::textOf(member(value, "savedAt"))),
-                            core::itemsOf(member(value, "frames")),
-                            std::nullopt};
-  if (v2) recording.v2Frames = core::itemsOf(member(value, "v2Frames"));
+  ReplayRecording recording{
+      std::string(core::textOf(member(value, "id"))),       std::string(core::textOf(member(value, "roomId"))),
+      std::string(core::textOf(member(value, "title"))),    std::string(core::textOf(member(value, "savedAt"))),
+      std::move(value["frames"].get_ref<Json::array_t&>()), std::nullopt};
+  if (v2) recording.v2Frames = std::move(value["v2Frames"].get_ref<Json::array_t&>());
   if (!isValidRecording(recording)) return std::nullopt;
   return recording;
 }
@@ -105,7 +103,7 @@ ReplayLibrary loadReplayLibrary(core::Storage* storage) {
   if (!storage) return {};
   const core::StorageRead stored = storage->read(kReplayLibraryKey);
   if (!stored.ok || !stored.value) return {};
-  const Json value = Json::parse(*stored.value, nullptr, false);
+  Json value = Json::parse(*stored.value, nullptr, false);
   const Json& list = member(value, "recordings");
   if (!core::hasExactKeys(value, {"schemaVersion", "recordings"}) ||
       !core::numberEquals(member(value, "schemaVersion"), kReplaySchemaVersion) || !list.is_array() ||
@@ -114,8 +112,9 @@ ReplayLibrary loadReplayLibrary(core::Storage* storage) {
   }
   ReplayLibrary library;
   std::set<std::string> seen;
-  for (const Json& entry : list) {
-    std::optional<ReplayRecording> recording = readReplayRecording(entry);
+  // The frames are moved out of the parsed text, not copied: a full library holds megabytes of them.
+  for (Json& entry : value["recordings"]) {
+    std::optional<ReplayRecording> recording = readReplayRecording(std::move(entry));
     if (recording && seen.insert(recording->id).second) library.recordings.push_back(std::move(*recording));
   }
   return library;

@@ -41,7 +41,7 @@ struct ReplayLibrary {
 
 // The recording a stored value describes, when it is one of the two forms and every rule holds
 // (frame counts, each frame's own check, one viewer and one match, clocks never going back).
-std::optional<ReplayRecording> readReplayRecording(const core::Json& value);
+std::optional<ReplayRecording> readReplayRecording(core::Json value);
 bool isValidRecording(const ReplayRecording& recording);
 // The stored form: exactly the keys of the recording's form.
 core::Json recordingJson(const ReplayRecording& recording);
