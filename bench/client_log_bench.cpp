@@ -9,27 +9,12 @@
 
 #include "client/core/client_log.h"
 #include "client/core/compact_json.h"
-#include "client/core/storage.h"
+#include "client/platform/fake/memory_storage.h"
 
 namespace {
 
 namespace core = lumenfall::core;
 using lumenfall::core::Json;
-
-// One key's worth of storage, as the web view's local storage holds the log.
-class OneKeyStorage : public core::Storage {
- public:
-  explicit OneKeyStorage(std::string text) : text_(std::move(text)) {}
-  core::StorageRead read(std::string_view) override { return {true, text_}; }
-  bool write(std::string_view, std::string_view value) override {
-    text_ = value;
-    return true;
-  }
-  bool remove(std::string_view) override { return true; }
-
- private:
-  std::string text_;
-};
 
 // Entries like those the protocol v2 session writes on every change of its connection.
 std::string fullLogText() {
@@ -55,7 +40,8 @@ std::string fullLogText() {
 void BM_AttachFullLog(benchmark::State& state) {
   const std::string text = fullLogText();
   for (auto _ : state) {
-    OneKeyStorage storage(text);
+    lumenfall::platform::MemoryStorage storage;
+    storage.entries[std::string(core::kClientLogKey)] = text;
     core::ClientLog log;
     log.attachStorage(&storage);
     benchmark::DoNotOptimize(log.entryCount());
@@ -69,7 +55,8 @@ BENCHMARK(BM_AttachFullLog)->Unit(benchmark::kMillisecond);
 void BM_FullLogEntries(benchmark::State& state) {
   const std::string text = fullLogText();
   for (auto _ : state) {
-    OneKeyStorage storage(text);
+    lumenfall::platform::MemoryStorage storage;
+    storage.entries[std::string(core::kClientLogKey)] = text;
     core::ClientLog log;
     log.attachStorage(&storage);
     benchmark::DoNotOptimize(log.entries().size());
@@ -86,7 +73,8 @@ BENCHMARK(BM_ParseFullLogOnly)->Unit(benchmark::kMillisecond);
 
 void BM_WriteToFullLog(benchmark::State& state) {
   const std::string text = fullLogText();
-  OneKeyStorage storage(text);
+  lumenfall::platform::MemoryStorage storage;
+  storage.entries[std::string(core::kClientLogKey)] = text;
   core::ClientLog log;
   log.attachStorage(&storage);
   for (auto _ : state) log.write(core::LogLevel::Info, "v2-session", "V2 会话连接状态：connected");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "client/cards/catalog_fields.h"
+#include "client/core/json_string.h"
 #include "client/core/utf8.h"
 
 namespace lumenfall::cards {
@@ -218,36 +219,12 @@ class TextReader {
   bool escape(std::string& out) {
     ++at_;
     if (at_ == end_) return false;
-    switch (*at_++) {
-      case '"':
-        out += '"';
-        return true;
-      case '\\':
-        out += '\\';
-        return true;
-      case '/':
-        out += '/';
-        return true;
-      case 'b':
-        out += '\b';
-        return true;
-      case 'f':
-        out += '\f';
-        return true;
-      case 'n':
-        out += '\n';
-        return true;
-      case 'r':
-        out += '\r';
-        return true;
-      case 't':
-        out += '\t';
-        return true;
-      case 'u':
-        break;
-      default:
-        return false;
+    const char letter = *at_++;
+    if (const auto c = core::jsonShortEscape(letter)) {
+      out += *c;
+      return true;
     }
+    if (letter != 'u') return false;
     std::uint32_t code = 0;
     if (!hex4(code)) return false;
     if (code >= 0xDC00 && code <= 0xDFFF) return false;

@@ -6,6 +6,7 @@
 #include "client/core/client_log.h"
 #include "client/core/diagnostic_redaction.h"
 #include "client/core/iso_time.h"
+#include "client/core/json_string.h"
 #include "client/core/utf8.h"
 
 namespace lumenfall::core {
@@ -131,46 +132,24 @@ class Reader {
  private:
   bool escape(std::string& out) {
     if (at_ + 1 >= text_.size()) return false;
-    const char kind = text_[at_ + 1];
+    const char letter = text_[at_ + 1];
     at_ += 2;
-    switch (kind) {
-      case '"':
-        out += '"';
-        return true;
-      case '\\':
-        out += '\\';
-        return true;
-      case 'b':
-        out += '\b';
-        return true;
-      case 'f':
-        out += '\f';
-        return true;
-      case 'n':
-        out += '\n';
-        return true;
-      case 'r':
-        out += '\r';
-        return true;
-      case 't':
-        out += '\t';
-        return true;
-      case 'u': {
-        // Only \u00XX in lower case for a control character without a short form.
-        if (at_ + 4 > text_.size() || text_.substr(at_, 2) != "00" || !isHexDigit(text_[at_ + 2]) ||
-            !isHexDigit(text_[at_ + 3])) {
-          return false;
-        }
-        const auto digit = [](char c) { return static_cast<unsigned>(c <= '9' ? c - '0' : c - 'a' + 10); };
-        const unsigned code = digit(text_[at_ + 2]) * 16 + digit(text_[at_ + 3]);
-        if (code >= 0x20 || isWrittenAsShortEscape(code)) return false;
-        out += static_cast<char>(code);
-        at_ += 4;
-        return true;
-      }
-      default:
-        return false;
+    // The writer never escapes a slash.
+    if (const auto c = jsonShortEscape(letter); c && letter != '/') {
+      out += *c;
+      return true;
     }
+    // Only \u00XX in lower case for a control character without a short form.
+    if (letter != 'u' || at_ + 4 > text_.size() || text_.substr(at_, 2) != "00" || !isHexDigit(text_[at_ + 2]) ||
+        !isHexDigit(text_[at_ + 3])) {
+      return false;
+    }
+    const auto digit = [](char c) { return static_cast<unsigned>(c <= '9' ? c - '0' : c - 'a' + 10); };
+    const unsigned code = digit(text_[at_ + 2]) * 16 + digit(text_[at_ + 3]);
+    if (code >= 0x20 || isWrittenAsShortEscape(code)) return false;
+    out += static_cast<char>(code);
+    at_ += 4;
+    return true;
   }
 
   // -?(0|[1-9][0-9]*) with at most 15 digits, and not -0.

@@ -42,4 +42,25 @@ void appendJsonString(std::string& out, std::string_view text) {
   out.push_back('"');
 }
 
+std::optional<char> jsonShortEscape(char letter) {
+  switch (letter) {
+    case '"':
+    case '\\':
+    case '/':
+      return letter;
+    case 'b':
+      return '\b';
+    case 'f':
+      return '\f';
+    case 'n':
+      return '\n';
+    case 'r':
+      return '\r';
+    case 't':
+      return '\t';
+    default:
+      return std::nullopt;
+  }
+}
+
 }  // namespace lumenfall::core
