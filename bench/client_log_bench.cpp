@@ -37,31 +37,30 @@ std::string fullLogText() {
   return core::compactJson(entries);
 }
 
-void BM_AttachFullLog(benchmark::State& state) {
+// A fresh log attached to storage that holds a full log, then asked `ask`, as a start attaches the log.
+template <typename Ask>
+void attachFullLog(benchmark::State& state, Ask ask) {
   const std::string text = fullLogText();
   for (auto _ : state) {
     lumenfall::platform::MemoryStorage storage;
     storage.entries[std::string(core::kClientLogKey)] = text;
     core::ClientLog log;
     log.attachStorage(&storage);
-    benchmark::DoNotOptimize(log.entryCount());
+    benchmark::DoNotOptimize(ask(log));
     log.detachStorage(&storage);
   }
   state.counters["bytes"] = static_cast<double>(text.size());
 }
+
+// What a start pays: the log attached, nothing read into records.
+void BM_AttachFullLog(benchmark::State& state) {
+  attachFullLog(state, [](const core::ClientLog& log) { return log.entryCount(); });
+}
 BENCHMARK(BM_AttachFullLog)->Unit(benchmark::kMillisecond);
 
-// What the issue report asks for: every entry as a record.
+// What the issue report's submission asks for: every entry as a record.
 void BM_FullLogEntries(benchmark::State& state) {
-  const std::string text = fullLogText();
-  for (auto _ : state) {
-    lumenfall::platform::MemoryStorage storage;
-    storage.entries[std::string(core::kClientLogKey)] = text;
-    core::ClientLog log;
-    log.attachStorage(&storage);
-    benchmark::DoNotOptimize(log.entries().size());
-    log.detachStorage(&storage);
-  }
+  attachFullLog(state, [](const core::ClientLog& log) { return log.entries().size(); });
 }
 BENCHMARK(BM_FullLogEntries)->Unit(benchmark::kMillisecond);
 
