@@ -66,6 +66,17 @@ Json truncatedDataRecord(std::size_t originalBytes) {
   return {{"diagnosticDataTruncated", true}, {"originalBytes", originalBytes}};
 }
 
+namespace {
+
+// Data whose JSON is over 8 KiB is replaced by the record of its size.
+void boundData(LogEntry& entry) {
+  if (!entry.data) return;
+  const std::size_t bytes = compactJsonSize(*entry.data);
+  if (bytes > kClientLogMaxDataBytes) entry.data = truncatedDataRecord(bytes);
+}
+
+}  // namespace
+
 void boundClientLogEntries(std::vector<LogEntry>& entries) {
   if (entries.size() > kClientLogMaxEntries) {
     entries.erase(entries.begin(), entries.end() - static_cast<std::ptrdiff_t>(kClientLogMaxEntries));
@@ -74,10 +85,7 @@ void boundClientLogEntries(std::vector<LogEntry>& entries) {
   sizes.reserve(entries.size());
   std::size_t total = 2;  // the brackets of the list
   for (auto& entry : entries) {
-    if (entry.data) {
-      const std::size_t bytes = compactJsonSize(*entry.data);
-      if (bytes > kClientLogMaxDataBytes) entry.data = truncatedDataRecord(bytes);
-    }
+    boundData(entry);
     sizes.push_back(compactJsonSize(entry.toJson()));
     total += sizes.back() + (sizes.size() > 1 ? 1 : 0);
   }
@@ -166,10 +174,7 @@ LogEntry ClientLog::write(LogLevel level, std::string_view source, std::string_v
                           const std::optional<Json>& data, std::optional<std::string> at) {
   std::string time = at && parseIsoTime(*at) ? std::move(*at) : isoTime(clock_());
   LogEntry entry = normalised(level, source, message, data, std::move(time));
-  if (entry.data) {
-    const std::size_t bytes = compactJsonSize(*entry.data);
-    if (bytes > kClientLogMaxDataBytes) entry.data = truncatedDataRecord(bytes);
-  }
+  boundData(entry);
   append(entry);
   if (!writesDisabled_) persist();
   return entry;
