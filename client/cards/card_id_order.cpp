@@ -1,5 +1,7 @@
 #include "client/cards/card_id_order.h"
 
+#include <algorithm>
+
 namespace lumenfall::cards {
 namespace {
 
@@ -54,7 +56,14 @@ int compareFolded(std::string_view a, std::string_view b) {
 }  // namespace
 
 int compareCardIds(std::string_view a, std::string_view b) {
-  if (const int folded = compareFolded(a, b); folded != 0) return folded;
+  // Identical leading bytes are identical units, so the walk can start where the texts part, taken back
+  // to the start of a digit run the parting falls in: sorting thousands of ids that share a prefix, or
+  // titles that are equal, would otherwise fold the same bytes over and over.
+  const std::size_t common = std::min(a.size(), b.size());
+  std::size_t start = 0;
+  while (start < common && a[start] == b[start]) ++start;
+  while (start > 0 && isDigit(a[start - 1])) --start;
+  if (const int folded = compareFolded(a.substr(start), b.substr(start)); folded != 0) return folded;
   const int plain = a.compare(b);
   return plain < 0 ? -1 : plain > 0 ? 1 : 0;
 }

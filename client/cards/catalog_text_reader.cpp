@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <unordered_set>
@@ -420,11 +421,33 @@ bool readField(TextReader& in, std::size_t field, CatalogCard& card) {
   }
 }
 
-// `key` is the caller's, so that one buffer serves every card.
-bool readCard(TextReader& in, std::string& key, CatalogCard& card) {
+// What the cards of one answer share while they are read: the key buffer, and the field found at each
+// member's position in the card before. A server writes every card's members in one order, so trying
+// that field first finds almost every member with one comparison instead of a search through the names.
+struct CardKeys {
+  static constexpr std::size_t kUnknown = catalog_fields::kKnownFields.size();
+
+  std::string key;
+  std::vector<std::size_t> fieldAt;
+
+  std::optional<std::size_t> field(std::size_t position) {
+    if (position < fieldAt.size() && fieldAt[position] != kUnknown &&
+        catalog_fields::kKnownFields[fieldAt[position]] == key) {
+      return fieldAt[position];
+    }
+    const auto found = catalog_fields::placeOf(key);
+    if (position >= fieldAt.size()) fieldAt.resize(position + 1, kUnknown);
+    fieldAt[position] = found.value_or(kUnknown);
+    return found;
+  }
+};
+
+bool readCard(TextReader& in, CardKeys& keys, CatalogCard& card) {
   std::uint32_t seen = 0;
-  const bool read = in.object(key, [&] {
-    const auto field = catalog_fields::placeOf(key);
+  std::size_t position = 0;
+  const bool read = in.object(keys.key, [&] {
+    const auto field = keys.field(position++);
+    const std::string& key = keys.key;
     if (!field) {
       // A repeated key keeps its first place and its last value in the parsed record; that case is rare
       // enough to leave to the general reader.
@@ -445,11 +468,16 @@ bool readCard(TextReader& in, std::string& key, CatalogCard& card) {
 // moved every card up to a dozen times and touched twice the memory, which fresh pages make slow in the
 // page. Every card has exactly one "canonicalCardId" member, and the key's quotes cannot both appear
 // unescaped inside a string; a record outside the cards may add to the count, which only wastes a little.
+// The scan stops at each capital I, rare in a catalogue, rather than at each quote, which opens and closes
+// every key and string.
 std::size_t expectedCards(std::string_view body) {
   static constexpr std::string_view kKey = R"("canonicalCardId")";
+  static constexpr std::size_t kBefore = kKey.find('I');
+  static constexpr std::size_t kAfter = kKey.size() - kBefore;
   std::size_t count = 0;
-  for (std::size_t at = body.find(kKey); at != std::string_view::npos; at = body.find(kKey, at + kKey.size())) {
-    ++count;
+  for (std::size_t at = body.find('I', kBefore); at != std::string_view::npos && body.size() - at >= kAfter;
+       at = body.find('I', at + 1)) {
+    if (body.substr(at - kBefore, kKey.size()) == kKey) ++count;
   }
   return count;
 }
@@ -465,11 +493,11 @@ std::optional<CardCatalog> readCardCatalogDirect(std::string_view body) {
   bool digest = false;
   bool cards = false;
   std::string key;
-  std::string cardKey;
+  CardKeys cardKeys;
   const bool read = in.object(key, [&] {
     if (key == "cards") {
       if (std::exchange(cards, true)) return false;
-      return in.array([&] { return readCard(in, cardKey, catalog.cards.emplace_back()); });
+      return in.array([&] { return readCard(in, cardKeys, catalog.cards.emplace_back()); });
     }
     if (key == "schemaVersion") {
       std::int64_t number = 0;

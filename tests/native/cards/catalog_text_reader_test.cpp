@@ -72,6 +72,17 @@ TEST(CatalogTextReaderTest, ReadsTheUsualAnswersExactlyAsTheGeneralReader) {
                 R"("updatedAt":"a","syncedAt":"b"})"))},
       {"a provenance record of another shape, dropped",
        withCard(card(R"(,"localizedAbilitySource":{"url":"https://x","locale":"zh-CN","updatedAt":"a"})"))},
+      // Members are first looked for where the card before had them: a card in another order, and one
+      // whose every member sits one place later behind an unknown one.
+      {"cards whose members come in another order each time",
+       withCard(card() + "," +
+                R"({"ability":"","might":3,"power":null,"energy":2,"imageUrl":null,"variant":"standard",)"
+                R"("cardNumber":"002","setCode":"LF1","tags":[],"domains":["fury"],"cardType":"unit",)"
+                R"("fullName":"Ember Scout","name":"Ember Scout","canonicalCardId":"canon-2","id":"lf1-002"},)"
+                R"({"flavor":"x","id":"lf1-003","canonicalCardId":"canon-3","name":"Ember Scout",)"
+                R"("fullName":"Ember Scout","cardType":"unit","domains":["fury"],"tags":[],"setCode":"LF1",)"
+                R"("cardNumber":"003","variant":"standard","imageUrl":null,"energy":2,"power":null,"might":3,)"
+                R"("ability":""})")},
       {"a provenance record with a repeated key, which parsing merges",
        withCard(card(R"(,"localizedAbilitySource":{"url":1,"locale":"zh-CN","updatedAt":"a","syncedAt":"b",)"
                      R"("url":"https://x"})"))},
@@ -110,6 +121,8 @@ TEST(CatalogTextReaderTest, LeavesEveryOtherTextToTheGeneralReader) {
        false},
       {"a byte order mark before the answer", "\xEF\xBB\xBF" + withCard(card()), true},
       {"a repeated known field", withCard(card(R"(,"name":"Other")")), true},
+      {"a repeated known field in a later card, in the first card's order",
+       withCard(card() + "," + card(R"(,"name":"Other")").replace(7, 3, "lf2")), true},
       {"a repeated unknown field", withCard(card(R"(,"extra":1,"extra":2)")), true},
       {"a number with a fraction", withCard(card(R"(,"maxCopies":3.0)")), true},
       {"a number with an exponent", withCard(card(R"(,"energy":1e1)")), true},

@@ -31,6 +31,25 @@ TEST(DeckCardIdOrderTest, FoldsCaseAndComparesNumbersByValue) {
   EXPECT_EQ(compareCardIds("A1", "a01"), -compareCardIds("a01", "A1"));
 }
 
+// Pairs that part inside a digit run, after a shared run, at a leading zero, or not at all but for case
+// or zeros: each way, the comparison is the same as from the first byte.
+TEST(DeckCardIdOrderTest, TextsWithASharedStartCompareAsWhole) {
+  const std::string longRun(300, '7');
+  const std::string shorterRun(50, '3');
+  const std::tuple<std::string, std::string, int> cases[] = {
+      {"a12", "a13", -1},        {"a012", "a12", -1},       {"x19", "x2", 1},
+      {"a1b", "a1c", -1},        {"a10b", "a9c", 1},        {"a199", "a1000", -1},
+      {"card-2x", "card-2", 1},  {"b0", "b00", -1},         {"卡2", "卡10", -1},
+      {"AB", "ab", -1},          {"ab1", "AB2", -1},        {"x" + longRun, "x" + shorterRun, 1},
+      {"lf1-099", "lf1-099", 0}, {"set7-a", "set07-b", -1}, {"set7-b", "set07-a", 1},
+  };
+  const auto sign = [](int value) { return (value > 0) - (value < 0); };
+  for (const auto& [a, b, expected] : cases) {
+    EXPECT_EQ(sign(compareCardIds(a, b)), expected) << a << " against " << b;
+    EXPECT_EQ(sign(compareCardIds(b, a)), -expected) << b << " against " << a;
+  }
+}
+
 TEST(DeckModelTest, ZonesHaveNamesAndLabelsInOrder) {
   std::vector<std::string_view> names;
   std::vector<std::string_view> labels;

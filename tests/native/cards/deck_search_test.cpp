@@ -69,6 +69,20 @@ TEST_F(CardSearchTest, GroupsPrintingsByCardAndSortsByTitle) {
   EXPECT_EQ(groupCountText(all[1]), "0/3 · 剩余 3");
 }
 
+// Titles compare as card ids do once lower-cased (numbers by value, then the plain text), and groups of
+// one title by their card ids.
+TEST_F(CardSearchTest, GroupsOfEqualTitlesAreOrderedByTitleTextThenCardId) {
+  catalog_ = {
+      catalogCard("p1", "G-10", {{"name", "Card 9"}}), catalogCard("p2", "G-9", {{"name", "CARD 9"}}),
+      catalogCard("p3", "G-1", {{"name", "Card 09"}}), catalogCard("p4", "G-2", {{"name", "Card 10"}}),
+      catalogCard("p5", "G-3", {{"name", "card 2"}}),
+  };
+  rebuild();
+  std::vector<std::string> order;
+  for (const CardGroup& group : groups("")) order.push_back(group.canonicalCardId);
+  EXPECT_EQ(order, (std::vector<std::string>{"G-3", "G-1", "G-9", "G-10", "G-2"}));
+}
+
 TEST_F(CardSearchTest, QueryFiltersWholeGroups) {
   const std::pair<const char*, std::vector<std::string>> cases[] = {
       {"  KNIGHT ", {"Tide Knight"}},
