@@ -1,6 +1,7 @@
 #include "client/cards/deck_rules.h"
 
 #include <algorithm>
+#include <array>
 
 namespace lumenfall::cards {
 
@@ -35,22 +36,43 @@ std::string lowerCased(std::string_view text) {
   return lower;
 }
 
-std::vector<DeckZone> allowedZones(const CatalogCard& card) {
-  if (card.allowedZones) return *card.allowedZones;
+namespace {
+
+// The zones a card without its own list may go in, by its type and tags, in the deck's zone order. At most
+// three, held in place: every printing is asked whether it belongs in a zone whenever the builder lists
+// one, and a list allocated for each answer made that a few milliseconds of 5,000 printings.
+struct ZonesByType {
+  std::array<DeckZone, 3> zones{};
+  std::size_t count = 0;
+
+  const DeckZone* begin() const { return zones.data(); }
+  const DeckZone* end() const { return zones.data() + count; }
+};
+
+ZonesByType zonesByType(const CatalogCard& card) {
   const std::string& type = card.cardType;
-  if (isNamed(type, "rune")) return {DeckZone::Runes};
-  if (isNamed(type, "legend")) return {DeckZone::Legend};
-  if (isNamed(type, "battlefield")) return {DeckZone::Battlefields};
+  if (isNamed(type, "rune")) return {{DeckZone::Runes}, 1};
+  if (isNamed(type, "legend")) return {{DeckZone::Legend}, 1};
+  if (isNamed(type, "battlefield")) return {{DeckZone::Battlefields}, 1};
   const bool championTag =
       std::any_of(card.tags.begin(), card.tags.end(), [](const std::string& tag) { return isNamed(tag, "champion"); });
-  if (isNamed(type, "champion") || championTag) return {DeckZone::MainDeck, DeckZone::Champion, DeckZone::Sideboard};
-  return {DeckZone::MainDeck, DeckZone::Sideboard};
+  if (isNamed(type, "champion") || championTag)
+    return {{DeckZone::MainDeck, DeckZone::Champion, DeckZone::Sideboard}, 3};
+  return {{DeckZone::MainDeck, DeckZone::Sideboard}, 2};
+}
+
+}  // namespace
+
+std::vector<DeckZone> allowedZones(const CatalogCard& card) {
+  if (card.allowedZones) return *card.allowedZones;
+  const ZonesByType zones = zonesByType(card);
+  return {zones.begin(), zones.end()};
 }
 
 bool isAllowedIn(const CatalogCard& card, DeckZone zone) {
   if (card.allowedZones)
     return std::find(card.allowedZones->begin(), card.allowedZones->end(), zone) != card.allowedZones->end();
-  const std::vector<DeckZone> zones = allowedZones(card);
+  const ZonesByType zones = zonesByType(card);
   return std::find(zones.begin(), zones.end(), zone) != zones.end();
 }
 

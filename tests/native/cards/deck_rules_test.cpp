@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/native/cards/deck_test_cards.h"
 
 namespace lumenfall::cards {
@@ -35,7 +37,13 @@ TEST(DeckRulesZones, FollowTypeTagsAndAllowedZones) {
       {"listed zones win", {{"cardType", "rune"}, {"allowedZones", Json::array({"sideboard"})}}, {DeckZone::Sideboard}},
   };
   for (const ZoneCase& c : cases) {
-    EXPECT_EQ(allowedZones(catalogCard("a", "A", c.changes)), c.zones) << c.name;
+    const CatalogCard card = catalogCard("a", "A", c.changes);
+    EXPECT_EQ(allowedZones(card), c.zones) << c.name;
+    // Asked zone by zone, the same answer.
+    for (const DeckZone zone : kDeckZones) {
+      const bool listed = std::find(c.zones.begin(), c.zones.end(), zone) != c.zones.end();
+      EXPECT_EQ(isAllowedIn(card, zone), listed) << c.name << " in " << deckZoneName(zone);
+    }
   }
 }
 
