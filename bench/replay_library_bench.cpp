@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "client/core/compact_json.h"
 #include "client/platform/fake/memory_storage.h"
@@ -53,6 +54,29 @@ void BM_LoadReplayLibrary(benchmark::State& state) {
   state.counters["kept"] = static_cast<double>(kept);
 }
 BENCHMARK(BM_LoadReplayLibrary)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// Saving one more match into a full library as the replay page does when the player keeps a replay: the
+// ten recordings checked and written, none of them copied.
+void BM_SaveReplayIntoFullLibrary(benchmark::State& state) {
+  const std::string text = libraryText(static_cast<int>(state.range(0)));
+  lumenfall::platform::MemoryStorage loaded;
+  loaded.entries[std::string(v2::kReplayLibraryKey)] = text;
+  const v2::ReplayLibrary library = v2::loadReplayLibrary(&loaded);
+  v2::ReplayRecording recording = library.recordings.front();
+  recording.id = "v2:room-1:match-new:p1";
+  bool saved = false;
+  for (auto _ : state) {
+    lumenfall::platform::MemoryStorage storage;
+    std::vector<const v2::ReplayRecording*> next{&recording};
+    for (const v2::ReplayRecording& kept : library.recordings) {
+      if (next.size() < v2::kMaxRecordings) next.push_back(&kept);
+    }
+    saved = v2::saveReplayRecordings(&storage, next);
+    benchmark::DoNotOptimize(saved);
+  }
+  state.counters["saved"] = saved ? 1 : 0;
+}
+BENCHMARK(BM_SaveReplayIntoFullLibrary)->Arg(100)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

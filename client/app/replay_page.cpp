@@ -143,15 +143,23 @@ void ReplayPage::setNotice(std::optional<std::string> notice) {
   changed_();
 }
 
+// The next library is written from the recordings as they are and changed in memory only once stored:
+// a full library holds megabytes of frames, which building a copy of it first took seconds to move
+// around in the desktop window.
 bool ReplayPage::save(v2::ReplayRecording recording) {
   const std::string id = recording.id;
-  v2::ReplayLibrary next = v2::addRecording(library(), std::move(recording));
-  if (!v2::saveReplayLibrary(storage_, next)) {
+  const v2::ReplayLibrary& current = library();
+  std::vector<const v2::ReplayRecording*> next{&recording};
+  for (const v2::ReplayRecording& kept : current.recordings) {
+    if (next.size() < v2::kMaxRecordings && kept.id != id) next.push_back(&kept);
+  }
+  // A recording that fails its check is refused with the rest, and the player is told it was not saved.
+  if (!v2::saveReplayRecordings(storage_, next)) {
     notice_ = std::string(kReplaySaveFailedText);
     changed_();
     return false;
   }
-  library_ = std::move(next);
+  library_ = v2::addRecording(std::move(*library_), std::move(recording));
   notice_ = std::string(kReplaySavedText);
   stopPlaying();
   selection_ = ReplaySelection{id, 0};
@@ -160,13 +168,16 @@ bool ReplayPage::save(v2::ReplayRecording recording) {
 }
 
 void ReplayPage::remove(const std::string& recordingId) {
-  v2::ReplayLibrary next = v2::removeRecording(library(), recordingId);
-  if (!v2::saveReplayLibrary(storage_, next)) {
+  std::vector<const v2::ReplayRecording*> next;
+  for (const v2::ReplayRecording& kept : library().recordings) {
+    if (kept.id != recordingId) next.push_back(&kept);
+  }
+  if (!v2::saveReplayRecordings(storage_, next)) {
     notice_ = std::string(kReplayDeleteFailedText);
     changed_();
     return;
   }
-  library_ = std::move(next);
+  library_ = v2::removeRecording(std::move(*library_), recordingId);
   if (selection_ && selection_->recordingId == recordingId) {
     stopPlaying();
     selection_.reset();

@@ -161,6 +161,10 @@ std::string compactJson(const Json& value) {
   return out;
 }
 
+void appendCompactJson(std::string& out, const Json& value) {
+  append(out, value);
+}
+
 std::size_t compactJsonSize(const Json& value) {
   return compactJson(value).size();
 }

@@ -15,6 +15,8 @@ namespace lumenfall::core {
 // U+0000–U+001F; an integral number below 1e21 in magnitude prints as a plain integer, any other
 // number in its shortest round-trip form ("0.5", "1e+21"); a non-finite number prints as null.
 std::string compactJson(const Json& value);
+// The same text appended to `out`, for writing a large record piece by piece without a copy of it.
+void appendCompactJson(std::string& out, const Json& value);
 // The size in bytes of compactJson(value), without building the text.
 std::size_t compactJsonSize(const Json& value);
 

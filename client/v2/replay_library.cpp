@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "client/core/compact_json.h"
 #include "client/core/json_access.h"
+#include "client/core/json_string.h"
 #include "client/duel/duel_projection.h"
 #include "client/v2/projection_checks.h"
 
@@ -120,16 +123,59 @@ ReplayLibrary loadReplayLibrary(core::Storage* storage) {
   return library;
 }
 
-bool saveReplayLibrary(core::Storage* storage, const ReplayLibrary& library) {
-  if (!storage || library.recordings.size() > kMaxRecordings) return false;
-  std::set<std::string_view> ids;
-  Json recordings = Json::array();
-  for (const ReplayRecording& recording : library.recordings) {
-    if (!isValidRecording(recording) || !ids.insert(recording.id).second) return false;
-    recordings.push_back(recordingJson(recording));
+namespace {
+
+void appendFrames(std::string& out, const std::vector<Json>& frames) {
+  out += '[';
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    if (i > 0) out += ',';
+    core::appendCompactJson(out, frames[i]);
   }
-  const Json stored{{"schemaVersion", kReplaySchemaVersion}, {"recordings", std::move(recordings)}};
-  return storage->write(kReplayLibraryKey, core::compactJson(stored));
+  out += ']';
+}
+
+// recordingJson's text, written member by member: a full library holds megabytes of frames, which
+// building the record first would copy once more.
+void appendRecordingText(std::string& out, const ReplayRecording& recording) {
+  out += R"({"id":)";
+  core::appendJsonString(out, recording.id);
+  out += R"(,"roomId":)";
+  core::appendJsonString(out, recording.roomId);
+  out += R"(,"title":)";
+  core::appendJsonString(out, recording.title);
+  out += R"(,"savedAt":)";
+  core::appendJsonString(out, recording.savedAt);
+  out += R"(,"frames":)";
+  if (recording.v2Frames) {
+    out += R"([],"v2Frames":)";
+    appendFrames(out, *recording.v2Frames);
+  } else {
+    appendFrames(out, recording.frames);
+  }
+  out += '}';
+}
+
+}  // namespace
+
+bool saveReplayLibrary(core::Storage* storage, const ReplayLibrary& library) {
+  std::vector<const ReplayRecording*> recordings;
+  recordings.reserve(library.recordings.size());
+  for (const ReplayRecording& recording : library.recordings) recordings.push_back(&recording);
+  return saveReplayRecordings(storage, recordings);
+}
+
+bool saveReplayRecordings(core::Storage* storage, std::span<const ReplayRecording* const> recordings) {
+  if (!storage || recordings.size() > kMaxRecordings) return false;
+  std::set<std::string_view> ids;
+  std::string text = R"({"schemaVersion":)" + std::to_string(kReplaySchemaVersion) + R"(,"recordings":[)";
+  for (std::size_t i = 0; i < recordings.size(); ++i) {
+    const ReplayRecording& recording = *recordings[i];
+    if (!isValidRecording(recording) || !ids.insert(recording.id).second) return false;
+    if (i > 0) text += ',';
+    appendRecordingText(text, recording);
+  }
+  text += "]}";
+  return storage->write(kReplayLibraryKey, text);
 }
 
 ReplayLibrary addRecording(ReplayLibrary library, ReplayRecording recording) {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +53,9 @@ ReplayLibrary loadReplayLibrary(core::Storage* storage);
 // Whether the whole library was written. Refuses (writing nothing) a library over the limit, with an
 // invalid recording or two recordings of one id, and reports a failed write (a full storage) as false.
 bool saveReplayLibrary(core::Storage* storage, const ReplayLibrary& library);
+// The same for the library these recordings make in this order, so that a page can write its next library
+// without first copying every recording it keeps.
+bool saveReplayRecordings(core::Storage* storage, std::span<const ReplayRecording* const> recordings);
 
 // An invalid recording leaves the library as it was; a valid one replaces the recording of the same id
 // and goes first; the oldest beyond ten are dropped.

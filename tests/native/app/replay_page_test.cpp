@@ -166,9 +166,37 @@ TEST_F(ReplayPageTest, AFailedWriteKeepsTheLibraryAndSaysSo) {
   EXPECT_TRUE(containsText(view(), "回放删除未能保存。"));
   EXPECT_EQ(page.library().recordings.size(), 1u);
   storage.failWrites = false;
+
+  // A recording that fails its check is not saved either, and the page says so rather than "saved".
+  const std::string before = storage.entries[std::string(v2::kReplayLibraryKey)];
+  v2::ReplayRecording broken = v2Recording("v2:c", {v2Frame(7)});
+  broken.title.clear();
+  page.setNotice(std::nullopt);
+  EXPECT_FALSE(page.save(std::move(broken)));
+  EXPECT_TRUE(containsText(view(), "回放未能保存，请检查本机存储或记录大小。"));
+  EXPECT_EQ(page.library().recordings.size(), 1u);
+  EXPECT_EQ(storage.entries[std::string(v2::kReplayLibraryKey)], before);
+
   ui::click(button("删除回放 晨星 vs 暮影"));
   EXPECT_TRUE(page.library().recordings.empty());
   EXPECT_FALSE(page.selection());
+}
+
+// The page writes its next library from the recordings it keeps: the newest ten, a saved match of a kept
+// id first in place of the old one, exactly what reading the store back gives.
+TEST_F(ReplayPageTest, SavingKeepsTheNewestTenAndTheStoreHoldsWhatThePageShows) {
+  for (int i = 0; i <= 10; ++i) ASSERT_TRUE(page.save(v2Recording("v2:" + std::to_string(i), {v2Frame(7)})));
+  ASSERT_TRUE(page.save(v2Recording("v2:5", {v2Frame(7), v2Frame(8)})));
+  std::vector<std::string> shown;
+  for (const v2::ReplayRecording& recording : page.library().recordings) shown.push_back(recording.id);
+  EXPECT_EQ(shown, (std::vector<std::string>{"v2:5", "v2:10", "v2:9", "v2:8", "v2:7", "v2:6", "v2:4", "v2:3", "v2:2",
+                                             "v2:1"}));
+  EXPECT_EQ(page.library().recordings.front().frameCount(), 2u);
+  std::vector<std::string> stored;
+  for (const v2::ReplayRecording& recording : v2::loadReplayLibrary(&storage).recordings) {
+    stored.push_back(recording.id);
+  }
+  EXPECT_EQ(stored, shown);
 }
 
 TEST_F(ReplayPageTest, FocusModeShowsTheTableAloneAndEscapeLeavesUnlessAPreviewIsOpen) {

@@ -1,5 +1,6 @@
 // The replay library as stored texts meet it, and the captures that feed it.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -46,7 +47,7 @@ Json legacyRecord(std::string id, std::vector<Json> frames) {
               {"roomId", "room-1"},
               {"title", "晨星 vs 暮影"},
               {"savedAt", "2026-12-17T00:00:00.000Z"},
-              {"frames", Json(frames)}};
+              {"frames", Json(std::move(frames))}};
 }
 
 Json v2Record(std::string id, std::vector<Json> frames, Json legacyFrames = Json::array()) {
@@ -55,11 +56,11 @@ Json v2Record(std::string id, std::vector<Json> frames, Json legacyFrames = Json
               {"title", "晨星 vs 暮影"},
               {"savedAt", "now"},
               {"frames", std::move(legacyFrames)},
-              {"v2Frames", Json(frames)}};
+              {"v2Frames", Json(std::move(frames))}};
 }
 
 std::string libraryText(std::vector<Json> recordings, Json schema = 1) {
-  return core::compactJson(Json{{"schemaVersion", schema}, {"recordings", Json(recordings)}});
+  return core::compactJson(Json{{"schemaVersion", schema}, {"recordings", Json(std::move(recordings))}});
 }
 
 std::vector<std::string> idsOf(const ReplayLibrary& library) {
@@ -122,6 +123,10 @@ TEST(ReplayLibrary, SaveWritesEachFormExactlyAndRefusesWhatCouldNotBeLoaded) {
   library = addRecording(library, *readReplayRecording(v2Record("v2:b", {v2Frame(7, 5)})));
   platform::MemoryStorage storage;
   ASSERT_TRUE(saveReplayLibrary(&storage, library));
+  // Written piece by piece, the text is the library's record written whole.
+  Json whole{{"schemaVersion", 1}, {"recordings", Json::array()}};
+  for (const ReplayRecording& recording : library.recordings) whole["recordings"].push_back(recordingJson(recording));
+  EXPECT_EQ(storage.entries[std::string(kReplayLibraryKey)], core::compactJson(whole));
   const Json stored = Json::parse(storage.entries[std::string(kReplayLibraryKey)]);
   EXPECT_EQ(stored["schemaVersion"], 1);
   ASSERT_EQ(stored["recordings"].size(), 2u);
