@@ -91,15 +91,44 @@ std::optional<ReplayRecording> readReplayRecording(Json value) {
   return recording;
 }
 
-Json recordingJson(const ReplayRecording& r) {
-  Json out{{"id", r.id}, {"roomId", r.roomId}, {"title", r.title}, {"savedAt", r.savedAt}};
-  if (r.v2Frames) {
-    out["frames"] = Json::array();
-    out["v2Frames"] = Json(*r.v2Frames);
-  } else {
-    out["frames"] = Json(r.frames);
+namespace {
+
+void appendFrames(std::string& out, const std::vector<Json>& frames) {
+  out += '[';
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    if (i > 0) out += ',';
+    core::appendCompactJson(out, frames[i]);
   }
-  return out;
+  out += ']';
+}
+
+// The stored form of a recording, written member by member: a full library holds megabytes of frames,
+// which building the record first would copy once more.
+void appendRecordingText(std::string& out, const ReplayRecording& recording) {
+  out += R"({"id":)";
+  core::appendJsonString(out, recording.id);
+  out += R"(,"roomId":)";
+  core::appendJsonString(out, recording.roomId);
+  out += R"(,"title":)";
+  core::appendJsonString(out, recording.title);
+  out += R"(,"savedAt":)";
+  core::appendJsonString(out, recording.savedAt);
+  out += R"(,"frames":)";
+  if (recording.v2Frames) {
+    out += R"([],"v2Frames":)";
+    appendFrames(out, *recording.v2Frames);
+  } else {
+    appendFrames(out, recording.frames);
+  }
+  out += '}';
+}
+
+}  // namespace
+
+Json recordingJson(const ReplayRecording& recording) {
+  std::string text;
+  appendRecordingText(text, recording);
+  return Json::parse(text);
 }
 
 ReplayLibrary loadReplayLibrary(core::Storage* storage) {
@@ -122,40 +151,6 @@ ReplayLibrary loadReplayLibrary(core::Storage* storage) {
   }
   return library;
 }
-
-namespace {
-
-void appendFrames(std::string& out, const std::vector<Json>& frames) {
-  out += '[';
-  for (std::size_t i = 0; i < frames.size(); ++i) {
-    if (i > 0) out += ',';
-    core::appendCompactJson(out, frames[i]);
-  }
-  out += ']';
-}
-
-// recordingJson's text, written member by member: a full library holds megabytes of frames, which
-// building the record first would copy once more.
-void appendRecordingText(std::string& out, const ReplayRecording& recording) {
-  out += R"({"id":)";
-  core::appendJsonString(out, recording.id);
-  out += R"(,"roomId":)";
-  core::appendJsonString(out, recording.roomId);
-  out += R"(,"title":)";
-  core::appendJsonString(out, recording.title);
-  out += R"(,"savedAt":)";
-  core::appendJsonString(out, recording.savedAt);
-  out += R"(,"frames":)";
-  if (recording.v2Frames) {
-    out += R"([],"v2Frames":)";
-    appendFrames(out, *recording.v2Frames);
-  } else {
-    appendFrames(out, recording.frames);
-  }
-  out += '}';
-}
-
-}  // namespace
 
 bool saveReplayLibrary(core::Storage* storage, const ReplayLibrary& library) {
   std::vector<const ReplayRecording*> recordings;

@@ -123,11 +123,20 @@ TEST(ReplayLibrary, SaveWritesEachFormExactlyAndRefusesWhatCouldNotBeLoaded) {
   library = addRecording(library, *readReplayRecording(v2Record("v2:b", {v2Frame(7, 5)})));
   platform::MemoryStorage storage;
   ASSERT_TRUE(saveReplayLibrary(&storage, library));
-  // Written piece by piece, the text is the library's record written whole.
-  Json whole{{"schemaVersion", 1}, {"recordings", Json::array()}};
-  for (const ReplayRecording& recording : library.recordings) whole["recordings"].push_back(recordingJson(recording));
-  EXPECT_EQ(storage.entries[std::string(kReplayLibraryKey)], core::compactJson(whole));
   const Json stored = Json::parse(storage.entries[std::string(kReplayLibraryKey)]);
+  // Compact, each recording's members in the one order of its form, its frames as they were kept.
+  EXPECT_EQ(storage.entries[std::string(kReplayLibraryKey)], core::compactJson(stored));
+  const auto keysOf = [](const Json& record) {
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : record.items()) keys.push_back(key);
+    return keys;
+  };
+  ASSERT_TRUE(stored["recordings"].is_array());
+  EXPECT_EQ(keysOf(stored["recordings"][0]),
+            (std::vector<std::string>{"id", "roomId", "title", "savedAt", "frames", "v2Frames"}));
+  EXPECT_EQ(keysOf(stored["recordings"][1]), (std::vector<std::string>{"id", "roomId", "title", "savedAt", "frames"}));
+  EXPECT_EQ(stored["recordings"][0]["v2Frames"], Json(*library.recordings[0].v2Frames));
+  EXPECT_EQ(stored["recordings"][1]["frames"], Json(library.recordings[1].frames));
   EXPECT_EQ(stored["schemaVersion"], 1);
   ASSERT_EQ(stored["recordings"].size(), 2u);
   EXPECT_FALSE(stored["recordings"][1].contains("v2Frames"));
