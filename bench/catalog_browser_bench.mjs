@@ -176,9 +176,11 @@ const site = await startStaticServer(path.join(root, 'build/web'));
 const browser = await launchChromium();
 try {
   const results = {};
-  for (const [label, data] of [
-    [`practice (${catalogue.cards.length} printings)`, catalogue],
-    ['scaled (5000 printings)', scaled(catalogue, 5000)],
+  // The goal is set for the scaled catalogue; the practice one (a JSON.parse of well under a
+  // millisecond) shows what listing the first cards costs when reading costs next to nothing.
+  for (const [label, data, goal] of [
+    [`practice (${catalogue.cards.length} printings)`, catalogue, ''],
+    ['scaled (5000 printings)', scaled(catalogue, 5000), ' (goal at most 2)'],
   ]) {
     const body = JSON.stringify(data);
     for (const [order, pageFirst] of [
@@ -197,8 +199,8 @@ try {
       );
       console.log(
         `  body (or the deck pages opened, when later) to the first card listed ${client.toFixed(0)} ms, ` +
-          `JSON.parse and a check loop of the same body ${plain.toFixed(0)} ms: ratio ${(client / plain).toFixed(1)} ` +
-          '(goal at most 2)',
+          `JSON.parse and a check loop of the same body ${plain.toFixed(0)} ms: ratio ${(client / plain).toFixed(1)}` +
+          goal,
       );
     }
   }
