@@ -148,18 +148,23 @@ void ReplayPage::setNotice(std::optional<std::string> notice) {
 // around in the desktop window.
 bool ReplayPage::save(v2::ReplayRecording recording) {
   const std::string id = recording.id;
-  const v2::ReplayLibrary& current = library();
-  std::vector<const v2::ReplayRecording*> next{&recording};
-  for (const v2::ReplayRecording& kept : current.recordings) {
+  library();  // the stored library, read now if the page has not needed it yet
+  // The library as it will be: the new recording first, then the others but one of its id, ten in all.
+  std::vector<v2::ReplayRecording*> next{&recording};
+  for (v2::ReplayRecording& kept : library_->recordings) {
     if (next.size() < v2::kMaxRecordings && kept.id != id) next.push_back(&kept);
   }
   // A recording that fails its check is refused with the rest, and the player is told it was not saved.
-  if (!v2::saveReplayRecordings(storage_, next)) {
+  if (!v2::saveReplayRecordings(storage_, std::vector<const v2::ReplayRecording*>(next.begin(), next.end()))) {
     notice_ = std::string(kReplaySaveFailedText);
     changed_();
     return false;
   }
-  library_ = v2::addRecording(std::move(*library_), std::move(recording));
+  // What was written is the library now, moved in rather than built and checked once more.
+  std::vector<v2::ReplayRecording> written;
+  written.reserve(next.size());
+  for (v2::ReplayRecording* kept : next) written.push_back(std::move(*kept));
+  library_->recordings = std::move(written);
   notice_ = std::string(kReplaySavedText);
   stopPlaying();
   selection_ = ReplaySelection{id, 0};
