@@ -7,8 +7,8 @@
 #include <map>
 #include <string>
 
-#include "client/app/deck_builder_page.h"
-#include "client/app/deck_builder_view.h"
+#include "client/app/decks/deck_builder_page.h"
+#include "client/app/decks/deck_builder_view.h"
 #include "client/cards/card_catalog_client.h"
 #include "client/cards/deck_service.h"
 #include "client/cards/ui_preferences.h"

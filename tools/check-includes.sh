@@ -7,6 +7,11 @@
 # glue (client/platform/web, client/web), the test fakes and the inspect tool sit on top of the client and
 # may include any client layer but app. The practice service never includes the client (it must stay an
 # independent peer), and the host only the shared build setting and the result type.
+#
+# Inside the application layer every folder is one feature (room_protocol, protocol_v2, decks, replays,
+# settings, profile, diagnostics) and includes only itself; shell, the composition root that wires the
+# features together, may include them all. So the two match stacks never reach into each other, and a
+# change to one feature cannot quietly depend on another's insides.
 # Prints each offending include and exits 1 when there is any.
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -31,8 +36,32 @@ allowed_for() {  # allowed_for PATH -> space-separated folders under client/ thi
   esac
 }
 
+app_features_allowed_for() {  # app_features_allowed_for PATH -> the application folders this file may include
+  local feature
+  case "$1" in
+    client/app/shell/* | client/web/*) echo "*" ;;
+    client/app/*/*)
+      feature=${1#client/app/}
+      echo "${feature%%/*}"
+      ;;
+    client/app/*) echo "" ;;
+    *) echo "*" ;;
+  esac
+}
+
 bad=0
 while IFS= read -r file; do
+  features=$(app_features_allowed_for "$file")
+  if [[ "$features" != "*" ]]; then
+    while IFS= read -r line; do
+      target=${line#*\"client/app/}
+      target=${target%%/*}
+      if [[ "$target" != "$features" ]]; then
+        echo "$file: includes the application folder client/app/$target"
+        bad=1
+      fi
+    done < <(grep -E '^\s*#\s*include\s+"client/app/' "$file" 2>/dev/null)
+  fi
   allowed=$(allowed_for "$file")
   [[ "$allowed" == "*" ]] && continue
   while IFS= read -r line; do

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <unordered_set>
 
+#include "client/core/iso_time.h"
 #include "client/core/utf8.h"
+#include "client/core/versioned_record.h"
 
 namespace lumenfall::cards {
 namespace {
@@ -51,17 +52,10 @@ std::string base36(std::uint64_t value) {
 
 DeckLibrary loadDeckLibrary(platform::Storage* storage) {
   DeckLibrary library;
-  if (!storage) return library;
-  const auto stored = storage->read(kDeckLibraryKey);
-  if (!stored.ok || !stored.value) return library;
-  const Json record = Json::parse(*stored.value, nullptr, false);
-  if (!core::isRecord(record)) return library;
-  const auto version = record.find("schemaVersion");
-  const auto decks = record.find("decks");
-  if (version == record.end() || !core::isSafeInteger(*version) || version->get<double>() != 1 ||
-      decks == record.end() || !decks->is_array()) {
-    return library;
-  }
+  const auto stored = core::readVersionedRecord(storage, kDeckLibraryKey, {1});
+  if (!stored) return library;
+  const auto decks = stored->record.find("decks");
+  if (decks == stored->record.end() || !decks->is_array()) return library;
   std::unordered_set<std::string> seen;
   for (const auto& element : *decks) {
     auto entry = readStoredEntry(element);
@@ -98,7 +92,7 @@ const DeckLibraryEntry* findDeck(const DeckLibrary& library, const std::optional
 LibraryEdit createDeck(const DeckLibrary& library, const DeckDraft& draft, std::string newId, double nowMs) {
   const auto name = cleanDeckName(draft.name);
   if (!name) return {std::nullopt, std::string(kDeckNameRequired)};
-  DeckLibraryEntry entry{std::move(newId), *name, isoTimeText(nowMs), withSafeQuantities(draft.deck)};
+  DeckLibraryEntry entry{std::move(newId), *name, core::isoTime(nowMs), withSafeQuantities(draft.deck)};
   DeckLibrary next = library;
   next.decks.push_back(entry);
   return {LibraryChange{std::move(entry), std::move(next)}, {}};
@@ -108,7 +102,7 @@ LibraryEdit updateDeck(const DeckLibrary& library, std::string_view id, const De
   if (!findDeck(library, std::string(id))) return {std::nullopt, std::string(kSelectedDeckMissing)};
   const auto name = cleanDeckName(draft.name);
   if (!name) return {std::nullopt, std::string(kDeckNameRequired)};
-  DeckLibraryEntry entry{std::string(id), *name, isoTimeText(nowMs), withSafeQuantities(draft.deck)};
+  DeckLibraryEntry entry{std::string(id), *name, core::isoTime(nowMs), withSafeQuantities(draft.deck)};
   DeckLibrary next = library;
   for (auto& existing : next.decks) {
     if (existing.id == id) existing = entry;
@@ -145,28 +139,6 @@ std::string newDeckId(platform::RandomSource& random, double nowMs) {
     fraction -= digit;
   }
   return "deck-" + base36(static_cast<std::uint64_t>(std::max(0.0, std::floor(nowMs)))) + "-" + suffix;
-}
-
-std::string isoTimeText(double epochMs) {
-  const auto totalMs = static_cast<std::int64_t>(std::floor(epochMs));
-  std::int64_t days = totalMs >= 0 ? totalMs / 86'400'000 : (totalMs - 86'399'999) / 86'400'000;
-  const std::int64_t msOfDay = totalMs - days * 86'400'000;
-  // Civil date from a day count since 1970-01-01, in the proleptic Gregorian calendar.
-  days += 719'468;
-  const std::int64_t era = (days >= 0 ? days : days - 146'096) / 146'097;
-  const std::int64_t dayOfEra = days - era * 146'097;
-  const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36'524 - dayOfEra / 146'096) / 365;
-  const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-  const std::int64_t monthIndex = (5 * dayOfYear + 2) / 153;
-  const std::int64_t day = dayOfYear - (153 * monthIndex + 2) / 5 + 1;
-  const std::int64_t month = monthIndex < 10 ? monthIndex + 3 : monthIndex - 9;
-  const std::int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
-  char text[96];
-  std::snprintf(text, sizeof text, "%04lld-%02lld-%02lldT%02lld:%02lld:%02lld.%03lldZ", static_cast<long long>(year),
-                static_cast<long long>(month), static_cast<long long>(day), static_cast<long long>(msOfDay / 3'600'000),
-                static_cast<long long>(msOfDay / 60'000 % 60), static_cast<long long>(msOfDay / 1000 % 60),
-                static_cast<long long>(msOfDay % 1000));
-  return text;
 }
 
 std::string truncateUtf16(std::string_view text, std::size_t maxUnits) {

@@ -68,8 +68,6 @@ DeckLibrary deleteDeck(const DeckLibrary& library, std::string_view id);
 std::optional<std::string> cleanDeckName(std::string_view typed);
 // A random UUID, or where the platform has none, "deck-" + time in base 36 + "-" + random base 36.
 std::string newDeckId(platform::RandomSource& random, double nowMs);
-// "2024-05-01T08:30:00.000Z".
-std::string isoTimeText(double epochMs);
 // The first `maxUnits` UTF-16 code units of UTF-8 text, never splitting a character.
 std::string truncateUtf16(std::string_view text, std::size_t maxUnits);
 

@@ -30,14 +30,9 @@ std::string_view catalogSourceName(CatalogSource source) {
 
 std::optional<std::string> matchServerBase(std::string_view serverAddress) {
   if (core::trimWhiteSpace(serverAddress).empty()) return std::nullopt;
-  auto url = core::parseServiceAddress(serverAddress, "ws");
-  if (!url) return std::nullopt;
-  core::useHttpScheme(*url);
-  if (url->scheme != "http" && url->scheme != "https") return std::nullopt;
-  url->setPathname("");
-  url->query.reset();
-  url->fragment.reset();
-  return normalizeServerBaseUrl(url->href());
+  auto address = core::ServiceAddress::parse(serverAddress, "ws");
+  if (!address) return std::nullopt;
+  return normalizeServerBaseUrl(address->httpOrigin());
 }
 
 std::optional<std::string> stampKey(const std::optional<CatalogStamp>& stamp) {

@@ -2,20 +2,16 @@
 
 #include "client/core/room_service_address.h"
 #include "client/core/service_address.h"
-#include "client/core/url.h"
 #include "client/core/value_checks.h"
 
 namespace lumenfall::cards {
 
 std::optional<std::string> normalizeServerBaseUrl(std::string_view text, std::string_view defaultBase) {
   const std::string_view typed = core::trimWhiteSpace(text).empty() ? defaultBase : text;
-  auto url = core::parseServiceAddress(typed, "http");
-  if (!url || (url->scheme != "http" && url->scheme != "https") || url->hostname().empty()) return std::nullopt;
-  url->query.reset();
-  url->fragment.reset();
-  std::string href = url->href();
-  if (!href.empty() && href.back() == '/') href.pop_back();
-  return href;
+  auto address = core::ServiceAddress::parse(typed, "http");
+  // The catalogue server is named by its HTTP address: a socket address typed here is a mistake to show.
+  if (!address || (address->typedScheme() != "http" && address->typedScheme() != "https")) return std::nullopt;
+  return address->httpAddress();
 }
 
 std::optional<std::string> normalizeServerBaseUrl(std::string_view text) {

@@ -2,6 +2,7 @@
 
 #include "client/cards/server_base_url.h"
 #include "client/core/room_service_address.h"
+#include "client/core/versioned_record.h"
 
 namespace lumenfall::cards {
 namespace {
@@ -31,13 +32,9 @@ bool write(platform::Storage* storage, const UiPreferences& preferences) {
 
 UiPreferences loadUiPreferences(platform::Storage* storage) {
   UiPreferences preferences;
-  if (!storage) return preferences;
-  const auto stored = storage->read(kUiPreferencesKey);
-  if (!stored.ok || !stored.value) return preferences;
-  const Json record = Json::parse(*stored.value, nullptr, false);
-  if (!core::isRecord(record)) return preferences;
-  const auto version = record.find("schemaVersion");
-  if (version == record.end() || !core::isSafeInteger(*version) || version->get<double>() != 1) return preferences;
+  const auto stored = core::readVersionedRecord(storage, kUiPreferencesKey, {1});
+  if (!stored) return preferences;
+  const Json& record = stored->record;
 
   if (const std::string* server = nonEmptyText(record, "catalogServerUrl")) {
     preferences.catalogServerUrl = normalizeServerBaseUrl(*server);

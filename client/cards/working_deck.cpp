@@ -1,26 +1,24 @@
 #include "client/cards/working_deck.h"
 
+#include "client/core/versioned_record.h"
+
 namespace lumenfall::cards {
 
 using core::Json;
 
 Deck loadWorkingDeck(platform::Storage* storage) {
   Deck deck;
-  if (!storage) return deck;
-  const auto stored = storage->read(kWorkingDeckKey);
-  if (!stored.ok || !stored.value) return deck;
-  const Json record = Json::parse(*stored.value, nullptr, false);
-  if (!core::isRecord(record)) return deck;
-  const auto version = record.find("schemaVersion");
-  if (version == record.end() || !core::isSafeInteger(*version)) return deck;
+  const auto stored = core::readVersionedRecord(storage, kWorkingDeckKey, {1, 2});
+  if (!stored) return deck;
+  const Json& record = stored->record;
 
-  if (version->get<double>() == 2) {
+  if (stored->version == 2) {
     for (const DeckZone zone : kDeckZones) {
       const auto zoneValue = record.find(deckZoneName(zone));
       if (zoneValue == record.end() || !isStrictStoredZone(*zoneValue)) return Deck{};
     }
     for (const DeckZone zone : kDeckZones) deck.zone(zone) = readStoredZone(*record.find(deckZoneName(zone)));
-  } else if (version->get<double>() == 1) {
+  } else {
     const auto entries = record.find("entries");
     if (entries != record.end() && isStrictStoredZone(*entries))
       deck.zone(DeckZone::MainDeck) = readStoredZone(*entries);

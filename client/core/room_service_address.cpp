@@ -57,16 +57,11 @@ bool startsWithSchemeAndSlashes(std::string_view text) {
   return text.substr(i, 3) == "://";
 }
 
-std::optional<std::string> normalizeRoomServerAddress(std::string_view text, std::string_view defaultAddress) {
+Result<std::string, AddressProblem> normalizeRoomServerAddress(std::string_view text, std::string_view defaultAddress) {
   if (core::trimWhiteSpace(text).empty()) return std::string(defaultAddress);
-  auto url = parseServiceAddress(text, "ws");
-  if (!url) return std::nullopt;
-  useSocketScheme(*url);
-  if (url->scheme != "ws" && url->scheme != "wss") return std::nullopt;
-  if (url->hostname().empty()) return std::nullopt;
-  url->setPathname(socketPath(url->pathname()));
-  url->fragment.reset();
-  return url->href();
+  auto address = ServiceAddress::parse(text, "ws");
+  if (!address) return fail(address.error());
+  return address->socketAddress(false);
 }
 
 }  // namespace lumenfall::core

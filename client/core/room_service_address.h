@@ -6,6 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "client/core/result.h"
+#include "client/core/service_address.h"
+
 namespace lumenfall::core {
 
 // The room service of this build: LUMENFALL_ROOM_SERVICE when the build sets it, else the practice
@@ -20,8 +23,8 @@ std::string webSocketBase(std::string_view httpBase);
 std::string defaultRoomProtocolAddress(std::string_view httpBase);
 
 // The canonical room-protocol address for what the player typed; empty text means
-// `defaultAddress`. None when the text cannot name a ws(s) server.
-std::optional<std::string> normalizeRoomServerAddress(std::string_view text, std::string_view defaultAddress);
+// `defaultAddress`. A refusal says why the text names no service.
+Result<std::string, AddressProblem> normalizeRoomServerAddress(std::string_view text, std::string_view defaultAddress);
 
 // Whether the text starts with a scheme and "://" ("HTTP://", "ws+unix://"), ignoring case.
 bool startsWithSchemeAndSlashes(std::string_view text);

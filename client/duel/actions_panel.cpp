@@ -187,7 +187,7 @@ Node actionsPanel(const ActionsPanelInputs& in, ActionsPanelState& state, const 
   }
   const Prop panelClass = cls(card ? "actions-panel card-mode" : "actions-panel");
   if (!in.projection || in.projection->projectionSchema != ProjectionSchema::V3Actions1) {
-    children.push_back(notice("投影数据异常，动作面板已只读"));
+    children.push_back(notice(std::string(kProjectionInvalidText)));
     return el("div", {panelClass}, std::move(children));
   }
   const DuelProjection& projection = *in.projection;

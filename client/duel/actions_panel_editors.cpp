@@ -11,8 +11,6 @@ using namespace ui;
 
 namespace {
 
-constexpr std::string_view kChoiceUnavailable = "选择数据不可用，等待服务器更新";
-
 bool contains(const std::vector<std::string>& list, std::string_view id) {
   return std::find(list.begin(), list.end(), id) != list.end();
 }
@@ -163,19 +161,7 @@ Node allocationEditor(const PanelContext& context, const OfferedAction& action, 
 }  // namespace
 
 std::optional<std::string> gateTextOf(const ActionGate& gate) {
-  if (!gate.projectionValid) return "投影数据异常，动作面板已只读";
-  if (gate.ended) return "对局已结束";
-  switch (gate.connectionStatus) {
-    case ConnectionStatus::Disconnected:
-      return "连接已断开，动作面板已只读";
-    case ConnectionStatus::Connecting:
-      return "正在连接，请稍候";
-    case ConnectionStatus::Reconnecting:
-      return "正在重连，动作面板已只读";
-    default:
-      break;
-  }
-  if (gate.commandPending) return "指令处理中，请稍候";
+  if (const auto problem = actionGateProblem(gate)) return std::string(*problem);
   return std::nullopt;
 }
 
@@ -183,7 +169,7 @@ std::optional<std::string> blockingReason(const PanelContext& context, const Off
   if (context.gateText) return context.gateText;
   if ((action.kind == ActionKind::AnswerPendingChoice || action.kind == ActionKind::AssignCombatDamage) &&
       !choiceFits(context.choice, action)) {
-    return std::string(kChoiceUnavailable);
+    return std::string(kChoiceUnavailableText);
   }
   if (!action.enabled) return action.reason.value_or("该动作当前不可用");
   return std::nullopt;
@@ -240,7 +226,7 @@ std::optional<Node> parameterEditor(const PanelContext& context, const OfferedAc
     case ActionKind::AnswerPendingChoice:
     case ActionKind::AssignCombatDamage:
       if (!choiceFits(context.choice, action)) {
-        return el("p", {role("status"), cls("notice")}, {text(std::string(kChoiceUnavailable))});
+        return el("p", {role("status"), cls("notice")}, {text(std::string(kChoiceUnavailableText))});
       }
       return action.kind == ActionKind::AssignCombatDamage ? allocationEditor(context, action, selection, change)
                                                            : choiceEditor(context, action, selection, change);

@@ -7,7 +7,6 @@
 namespace lumenfall::duel {
 namespace {
 
-constexpr std::string_view kProjectionInvalid = "投影数据异常，动作面板已只读";
 constexpr std::string_view kMatchEnded = "对局已结束";
 constexpr std::string_view kDisconnected = "连接已断开，动作面板已只读";
 constexpr std::string_view kConnecting = "正在连接，请稍候";
@@ -17,7 +16,6 @@ constexpr std::string_view kActionUnavailable = "该动作当前不可用";
 constexpr std::string_view kSelectUnits = "请选择要移动的单位";
 constexpr std::string_view kUnitCannotMoveThere = "所选单位无法移动到该目的地";
 constexpr std::string_view kSelectDestination = "请选择目的地";
-constexpr std::string_view kChoiceUnavailable = "选择数据不可用，等待服务器更新";
 constexpr std::string_view kNoOptions = "暂无可选选项";
 constexpr std::string_view kCompletePrompt = "请完成本项选择";
 constexpr std::string_view kNotATarget = "分配目标不在服务器目标列表中";
@@ -33,8 +31,10 @@ bool contains(const std::vector<std::string>& list, std::string_view id) {
   return std::find(list.begin(), list.end(), id) != list.end();
 }
 
-std::optional<std::string_view> gateProblem(const ActionGate& gate) {
-  if (!gate.projectionValid) return kProjectionInvalid;
+}  // namespace
+
+std::optional<std::string_view> actionGateProblem(const ActionGate& gate) {
+  if (!gate.projectionValid) return kProjectionInvalidText;
   if (gate.ended) return kMatchEnded;
   switch (gate.connectionStatus) {
     case ConnectionStatus::Disconnected:
@@ -49,6 +49,8 @@ std::optional<std::string_view> gateProblem(const ActionGate& gate) {
   if (gate.commandPending) return kCommandPending;
   return std::nullopt;
 }
+
+namespace {
 
 const MoveDestination* selectedDestination(const OfferedAction& action, const ActionSelection& selection) {
   if (!selection.moveDestinationLocationId) return nullptr;
@@ -88,7 +90,7 @@ const std::vector<std::string>& selectedOptions(const ActionSelection& selection
 
 std::optional<std::string_view> answerProblem(const OfferedAction& action, const ActionSelection& selection,
                                               const PendingChoice* choice) {
-  if (!isPromptChoiceFor(action, choice)) return kChoiceUnavailable;
+  if (!isPromptChoiceFor(action, choice)) return kChoiceUnavailableText;
   for (const ChoicePrompt& prompt : choice->prompts) {
     if (prompt.options.empty()) return kNoOptions;
     const std::vector<std::string>& picked = selectedOptions(selection, prompt.promptId);
@@ -111,7 +113,7 @@ bool isTarget(const PendingChoice& choice, std::string_view unit) {
 
 std::optional<std::string_view> allocationProblem(const OfferedAction& action, const ActionSelection& selection,
                                                   const PendingChoice* choice) {
-  if (!isAllocationFor(action, choice)) return kChoiceUnavailable;
+  if (!isAllocationFor(action, choice)) return kChoiceUnavailableText;
   double total = 0;
   bool overflowed = false;
   for (const auto& [unit, amount] : selection.allocationAmounts) {
@@ -135,7 +137,7 @@ DuelCommand commandOfType(CommandType type) {
 
 std::optional<std::string> selectionProblem(const OfferedAction& action, const ActionSelection& selection,
                                             const PendingChoice* pendingChoice, const ActionGate& gate) {
-  if (const auto problem = gateProblem(gate)) return std::string(*problem);
+  if (const auto problem = actionGateProblem(gate)) return std::string(*problem);
   if (!action.enabled) return action.reason ? *action.reason : std::string(kActionUnavailable);
   std::optional<std::string_view> problem;
   switch (action.kind) {

@@ -43,6 +43,14 @@ struct ActionGate {
   bool ended = false;
 };
 
+// Texts the actions panel and the command checks both show.
+inline constexpr std::string_view kProjectionInvalidText = "投影数据异常，动作面板已只读";
+inline constexpr std::string_view kChoiceUnavailableText = "选择数据不可用，等待服务器更新";
+
+// Why nothing may be submitted now (the projection, the match's end, the connection, a command in
+// flight, in that order); none while the gate is open.
+std::optional<std::string_view> actionGateProblem(const ActionGate& gate);
+
 // None when `action` can be submitted with `selection`; otherwise the text that says why not.
 // `pendingChoice` is the frame's pending choice (null when there is none).
 std::optional<std::string> selectionProblem(const OfferedAction& action, const ActionSelection& selection,

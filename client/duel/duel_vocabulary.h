@@ -8,10 +8,11 @@
 #include <string_view>
 
 #include "client/core/value_checks.h"
+#include "client/duel/ruleset_ids.h"
 
 namespace lumenfall::duel {
 
-inline constexpr std::string_view kRulesetId = "lumenfall-duel";
+inline constexpr std::string_view kRulesetId = kDuelRulesetId;
 
 enum class ProjectionSchema : std::uint8_t { V1, V2, V3, V3Actions1 };
 inline constexpr std::array<std::string_view, 4> kProjectionSchemaIds = {

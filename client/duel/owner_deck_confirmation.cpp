@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "client/duel/json_access.h"
+#include "client/duel/ruleset_ids.h"
 
 namespace lumenfall::duel {
 namespace {
@@ -55,7 +56,7 @@ bool checkConfirmation(const Json& value) {
          textEquals(member(value, "schema"), "owner-deck-confirmation-v1") &&
          core::isBoundedText(member(value, "roomId"), kMaxRoomIdLength) &&
          core::isBoundedText(member(value, "playerId"), kMaxPlayerIdLength) &&
-         core::isOneOf(member(value, "rulesetId"), {"lumenfall-foundation", "lumenfall-duel"}) &&
+         core::isOneOf(member(value, "rulesetId"), {kFoundationRulesetId, kDuelRulesetId}) &&
          core::isCount(member(value, "roomVersion"), 1) && core::isCount(member(value, "roomEventSeq")) &&
          core::hasExactKeys(catalog, {"dataVersion", "digest"}) &&
          core::isBoundedText(member(catalog, "dataVersion"), kMaxCatalogTextLength) &&

@@ -7,7 +7,6 @@
 namespace lumenfall::duel {
 namespace {
 
-constexpr std::string_view kStaleOrForeignPacket = "牌桌状态已更新或动作协议不一致，请重新选择。";
 constexpr std::string_view kInvalidCommand = "Duel 操作数据无效，操作未发送。";
 constexpr std::string_view kCommandStillPending = "上一条操作仍在确认中，请稍候。";
 constexpr std::string_view kNoActionableProjection = "尚未收到当前会话的可操作 Duel 牌桌状态。";
@@ -37,7 +36,7 @@ std::optional<std::string_view> packetSendRefusal(const core::Json& packet, cons
   if (!checkCommandPacket(packet) || state.projection == nullptr ||
       !hasWindowActions(state.projection->projectionSchema) ||
       detail::countOf(detail::member(packet, "expectedVersion")) != state.projection->match.stateVersion) {
-    return kStaleOrForeignPacket;
+    return kStalePacketText;
   }
   return commandSendRefusal(detail::member(packet, "command"), state);
 }

@@ -10,6 +10,9 @@
 
 namespace lumenfall::duel {
 
+// The projection moved on, or the packet was built for another one: the player chooses again.
+inline constexpr std::string_view kStalePacketText = "牌桌状态已更新或动作协议不一致，请重新选择。";
+
 // What the session knows at send time.
 struct SendState {
   // The current, actionable duel projection of this connection; null when there is none.

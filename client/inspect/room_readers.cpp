@@ -2,6 +2,7 @@
 
 #include "client/room/foundation_records.h"
 #include "client/room/server_messages.h"
+#include "client/room/session_error_texts.h"
 
 namespace lumenfall::inspect {
 
@@ -9,8 +10,9 @@ Reader roomMessageReader() {
   return {"room-message", {}, "", [](std::string_view input, const Options&) {
             const auto read = room::readServerMessage(input);
             if (read.ok()) return Verdict::accepted();
-            if (read.error() == core::ReadProblem::Unreadable) return Verdict::rejected("服务端返回了无法识别的数据。");
-            return Verdict::rejected("服务端返回了无法识别的消息。");
+            if (read.error() == core::ReadProblem::Unreadable)
+              return Verdict::rejected(std::string(room::kUnreadableDataText));
+            return Verdict::rejected(std::string(room::kUnrecognisedMessageText));
           }};
 }
 

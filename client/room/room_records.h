@@ -11,14 +11,15 @@
 #include <vector>
 
 #include "client/core/value_checks.h"
+#include "client/duel/ruleset_ids.h"
 
 namespace lumenfall::room {
 
 inline constexpr std::string_view kProtocolVersion = "0.2.1";
 
-inline constexpr std::string_view kSyntheticDemo = "synthetic-demo";
-inline constexpr std::string_view kFoundationRuleset = "lumenfall-foundation";
-inline constexpr std::string_view kDuelRuleset = "lumenfall-duel";
+inline constexpr std::string_view kSyntheticDemo = duel::kSyntheticDemoRulesetId;
+inline constexpr std::string_view kFoundationRuleset = duel::kFoundationRulesetId;
+inline constexpr std::string_view kDuelRuleset = duel::kDuelRulesetId;
 inline constexpr std::array<std::string_view, 3> kRulesetIds{kSyntheticDemo, kFoundationRuleset, kDuelRuleset};
 
 struct SessionRecord {

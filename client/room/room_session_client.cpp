@@ -63,7 +63,8 @@ RoomSessionClient::~RoomSessionClient() = default;
 bool RoomSessionClient::connect(std::string_view address) {
   const auto normalized = core::normalizeRoomServerAddress(address, services_.defaultAddress);
   if (!normalized) {
-    core_.report(kInvalidAddressText);
+    core_.report(normalized.error() == core::AddressProblem::Credentials ? core::kAddressCredentialsText
+                                                                         : kInvalidAddressText);
     return false;
   }
   state_.serverUrl = *normalized;

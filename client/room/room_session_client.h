@@ -8,8 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include "client/cards/catalog_error.h"
 #include "client/core/player_name.h"
 #include "client/duel/command_packet.h"
+#include "client/duel/send_checks.h"
 #include "client/platform/random_source.h"
 #include "client/platform/storage.h"
 #include "client/platform/timers.h"
@@ -21,7 +23,7 @@
 
 namespace lumenfall::room {
 
-inline constexpr std::string_view kInvalidAddressText = "服务地址无效，请检查后重试。";
+inline constexpr std::string_view kInvalidAddressText = cards::kInvalidUrlMessage;
 inline constexpr std::string_view kSocketCreateFailedText = "无法连接游戏服务端，请检查地址后重试。";
 inline constexpr std::string_view kSocketErrorText = "无法连接游戏服务端，请检查地址或稍后重试。";
 inline constexpr std::string_view kNotReadyText = "连接未就绪，操作未发送。";
@@ -49,7 +51,7 @@ inline constexpr std::string_view kNoSessionSyncText = "尚未进入房间，无
 inline constexpr std::string_view kNoProjectionText = "尚未收到牌桌状态，请稍后再试。";
 inline constexpr std::string_view kInvalidHandCardText = "手牌实例无效，无法打出。";
 inline constexpr std::string_view kInvalidChoiceText = "选择项无效。";
-inline constexpr std::string_view kStalePacketText = "牌桌状态已更新或动作协议不一致，请重新选择。";
+inline constexpr std::string_view kStalePacketText = duel::kStalePacketText;
 
 inline constexpr double kHeartbeatIntervalMs = 20000;
 inline constexpr double kPongPatienceMs = 50000;

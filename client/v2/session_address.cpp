@@ -7,15 +7,19 @@ namespace lumenfall::v2 {
 
 core::Result<std::string> normalizeV2ServerUrl(std::string_view text, std::string_view defaultAddress) {
   const std::string_view typed = core::trimWhiteSpace(text).empty() ? defaultAddress : text;
-  auto url = core::parseServiceAddress(typed, "ws");
-  if (!url) return core::fail(kAddressNotUrlText);
-  core::useSocketScheme(*url);
-  if (url->scheme != "ws" && url->scheme != "wss") return core::fail(kAddressSchemeText);
-  if (url->hostname().empty()) return core::fail(kAddressNoHostText);
-  url->setPathname(core::socketPath(url->pathname()));
-  url->query.reset();
-  url->fragment.reset();
-  return url->href();
+  auto address = core::ServiceAddress::parse(typed, "ws");
+  if (address) return address->socketAddress(true);
+  switch (address.error()) {
+    case core::AddressProblem::NotUrl:
+      return core::fail(kAddressNotUrlText);
+    case core::AddressProblem::Scheme:
+      return core::fail(kAddressSchemeText);
+    case core::AddressProblem::NoHost:
+      return core::fail(kAddressNoHostText);
+    case core::AddressProblem::Credentials:
+      return core::fail(core::kAddressCredentialsText);
+  }
+  return core::fail(kAddressNotUrlText);
 }
 
 }  // namespace lumenfall::v2

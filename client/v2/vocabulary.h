@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "client/core/value_checks.h"
+#include "client/duel/ruleset_ids.h"
 
 namespace lumenfall::v2 {
 
@@ -18,7 +19,7 @@ inline constexpr std::string_view kProtocolVersion = "2.0.0";
 inline constexpr std::string_view kEventContract = "lumenfall.protocol.v2.event";
 inline constexpr std::string_view kProjectionContract = "lumenfall.protocol.v2.projection";
 inline constexpr std::string_view kRulesetVersion = "core-1.5";
-inline constexpr std::string_view kCreateRoomRulesetId = "lumenfall-duel";
+inline constexpr std::string_view kCreateRoomRulesetId = duel::kDuelRulesetId;
 
 inline constexpr std::string_view kPublic = "public";
 inline constexpr std::string_view kOwnerOnly = "owner-only";

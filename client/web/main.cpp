@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "client/app/application_controller.h"
-#include "client/app/views.h"
+#include "client/app/shell/application_controller.h"
+#include "client/app/shell/views.h"
 #include "client/platform/logged_storage.h"
 #include "client/platform/web/glue.h"
 #include "client/platform/web/web_diagnostic_capture.h"

@@ -26,7 +26,7 @@ const seenInHand = new Map();
 const played = { targeted: 0, plays: 0, moves: 0, runes: [], combats: 0, damage: 0, choices: 0, passes: 0, endTurns: 0 };
 const changes = createChangeWatch();
 
-async function openPlayer(name) {
+async function openPlayer(name, address) {
   const browser = await browserFor(name);
   const page = browser.page;
   await changes.attach(page);
@@ -35,7 +35,7 @@ async function openPlayer(name) {
   // A fresh client opens the protocol v2 room view; its address form points the session at this run's service.
   const lobby = page.getByRole('region', { name: '协议 v2 房间' });
   await lobby.waitFor();
-  await lobby.getByRole('textbox', { name: 'V2 服务地址' }).fill(practice.base);
+  await lobby.getByRole('textbox', { name: 'V2 服务地址' }).fill(address);
   await lobby.getByRole('button', { name: '连接', exact: true }).click();
   const connected = lobby.locator('.v2-badge[data-status="connected"]');
   const connect = lobby.getByRole('button', { name: '连接 V2 服务' }).and(page.locator(':enabled'));
@@ -341,7 +341,9 @@ before(async () => {
   // a choice (keep the top card or put it at the bottom): the choice controls are met in every run.
   practice = await startPracticeServer(0, ['--duel-seed', '5']);
   site = await startStaticServer(path.join(root, 'build/web'));
-  players.push(await openPlayer('晨星'), await openPlayer('暮潮'));
+  // One player types the address the way players do, host and port alone: the socket, the catalogue and
+  // the starter deck must all reach the same service from it.
+  players.push(await openPlayer('晨星', `127.0.0.1:${practice.port}`), await openPlayer('暮潮', practice.base));
 });
 
 after(async () => {
@@ -388,7 +390,7 @@ test('two players play a protocol v2 match to its end, keep it as a replay and e
         // stored seat is resumed on that connection.
         await guest.page.getByRole('button', { name: '房间连接' }).click();
         const lobby = guest.page.getByRole('region', { name: '协议 v2 房间' });
-        await lobby.getByRole('textbox', { name: 'V2 服务地址' }).fill(practice.base);
+        await lobby.getByRole('textbox', { name: 'V2 服务地址' }).fill(address);
         await lobby.getByRole('button', { name: '连接', exact: true }).click();
         await guest.page.getByRole('button', { name: '返回对局' }).click();
         await panel(guest.page).waitFor();

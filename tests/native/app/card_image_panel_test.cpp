@@ -1,4 +1,4 @@
-#include "client/app/card_image_panel.h"
+#include "client/app/settings/card_image_panel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The lobby's current deck panel read through its view tree.
 #include <gtest/gtest.h>
 
-#include "client/app/current_deck_panel.h"
+#include "client/app/room_protocol/current_deck_panel.h"
 #include "client/ui/query.h"
 
 namespace lumenfall::app {

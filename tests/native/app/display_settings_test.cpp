@@ -2,8 +2,8 @@
 // shows, and the settings page and match controls as a player uses them.
 #include <gtest/gtest.h>
 
-#include "client/app/display_settings.h"
-#include "client/app/display_settings_view.h"
+#include "client/app/settings/display_settings.h"
+#include "client/app/settings/display_settings_view.h"
 #include "client/platform/fake/memory_storage.h"
 #include "client/ui/query.h"
 

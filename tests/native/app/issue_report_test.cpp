@@ -1,8 +1,8 @@
 // Issue reports: the report document, its address, and the page a player fills in and sends.
 #include <gtest/gtest.h>
 
-#include "client/app/issue_report.h"
-#include "client/app/issue_report_view.h"
+#include "client/app/diagnostics/issue_report.h"
+#include "client/app/diagnostics/issue_report_view.h"
 #include "client/core/compact_json.h"
 #include "client/core/match_log.h"
 #include "client/platform/fake/manual_timers.h"

@@ -1,9 +1,9 @@
 // The connection panel, the lobby and the chat panel read through their view trees.
 #include <gtest/gtest.h>
 
-#include "client/app/chat_panel.h"
-#include "client/app/connection_panel.h"
-#include "client/app/room_lobby_view.h"
+#include "client/app/room_protocol/chat_panel.h"
+#include "client/app/room_protocol/connection_panel.h"
+#include "client/app/room_protocol/room_lobby_view.h"
 #include "client/ui/query.h"
 
 namespace lumenfall::app {

@@ -2,7 +2,7 @@
 // then whose turn it is.
 #include <gtest/gtest.h>
 
-#include "client/app/match_announcer.h"
+#include "client/app/shell/match_announcer.h"
 #include "tests/native/duel/duel_fixtures.h"
 
 namespace lumenfall::app {

@@ -2,8 +2,8 @@
 // name, and both name fields let the player type any name the rule accepts.
 #include <gtest/gtest.h>
 
-#include "client/app/connection_panel.h"
-#include "client/app/player_profile.h"
+#include "client/app/profile/player_profile.h"
+#include "client/app/room_protocol/connection_panel.h"
 #include "client/core/player_name.h"
 #include "client/ui/query.h"
 #include "server/protocol/client_messages.h"

@@ -1,7 +1,7 @@
 // The player profile: stored record, validation by code points, and the page's form.
 #include <gtest/gtest.h>
 
-#include "client/app/player_profile.h"
+#include "client/app/profile/player_profile.h"
 #include "tests/native/support/app_fixture.h"
 
 namespace lumenfall::app {

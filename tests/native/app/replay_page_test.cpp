@@ -2,7 +2,7 @@
 // the frame summary, the compact v2 table and the focus layer.
 #include <gtest/gtest.h>
 
-#include "client/app/replay_page.h"
+#include "client/app/replays/replay_page.h"
 #include "client/platform/fake/manual_timers.h"
 #include "client/platform/fake/memory_storage.h"
 #include "client/ui/query.h"

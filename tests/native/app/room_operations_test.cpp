@@ -1,7 +1,7 @@
 // Deck submission, ready and deck switching tracked against the room's receipts and versions.
 #include <gtest/gtest.h>
 
-#include "client/app/room_operations.h"
+#include "client/app/room_protocol/room_operations.h"
 
 namespace lumenfall::app {
 namespace {

@@ -1,7 +1,7 @@
 // The application shell as the player meets it: home page, frame, navigation, exit, interface flag.
 #include <gtest/gtest.h>
 
-#include "client/app/room_session_holder.h"
+#include "client/app/room_protocol/room_session_holder.h"
 #include "client/core/allowed_image_origin.h"
 #include "client/core/compact_json.h"
 #include "client/v2/replay_library.h"

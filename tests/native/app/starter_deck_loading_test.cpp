@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "client/app/current_deck_panel.h"
+#include "client/app/room_protocol/current_deck_panel.h"
 #include "client/cards/starter_decks.h"
 #include "tests/native/support/app_fixture.h"
 

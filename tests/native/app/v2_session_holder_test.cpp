@@ -1,7 +1,7 @@
 // The shell's protocol v2 session holder: when a session runs, where it connects, and the stored seat.
 #include <gtest/gtest.h>
 
-#include "client/app/v2_session_holder.h"
+#include "client/app/protocol_v2/v2_session_holder.h"
 #include "client/v2/session_resume_record.h"
 #include "tests/native/support/app_fixture.h"
 #include "tests/native/v2/session_rig.h"

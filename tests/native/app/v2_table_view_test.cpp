@@ -2,7 +2,7 @@
 // against a scripted session.
 #include <gtest/gtest.h>
 
-#include "client/app/v2_table_view.h"
+#include "client/app/protocol_v2/v2_table_view.h"
 #include "client/duel/table_labels.h"
 #include "client/platform/fake/scripted_http.h"
 #include "client/ui/query.h"

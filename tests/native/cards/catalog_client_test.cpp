@@ -23,7 +23,7 @@ TEST(CatalogServerAddressTest, NormalisesTypedAddresses) {
       {"https://Example.com/base/", "https://example.com/base"},
       {"HTTP://example.com/a/b?x=1#top", "http://example.com/a/b"},
       {"http://example.com//", "http://example.com/"},
-      {"http://user:pw@h:80", "http://user:pw@h"},
+      {"http://user:pw@h:80", std::nullopt},
       {"ftp://example.com", std::nullopt},
       {"ws://example.com", std::nullopt},
       {"http://", std::nullopt},

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "client/cards/deck_library.h"
+#include "client/core/iso_time.h"
 #include "client/platform/fake/memory_storage.h"
 #include "client/platform/fake/seeded_random.h"
 
@@ -148,9 +149,9 @@ TEST(DeckLibraryTest, NewIdsAndTimes) {
   } noUuid;
   EXPECT_EQ(newDeckId(noUuid, 36.0 * 36 + 35), "deck-10z-i");
 
-  EXPECT_EQ(isoTimeText(0), "1970-01-01T00:00:00.000Z");
-  EXPECT_EQ(isoTimeText(951'782'400'000), "2000-02-29T00:00:00.000Z");
-  EXPECT_EQ(isoTimeText(4'102'444'799'999), "2099-12-31T23:59:59.999Z");
+  EXPECT_EQ(core::isoTime(0), "1970-01-01T00:00:00.000Z");
+  EXPECT_EQ(core::isoTime(951'782'400'000), "2000-02-29T00:00:00.000Z");
+  EXPECT_EQ(core::isoTime(4'102'444'799'999), "2099-12-31T23:59:59.999Z");
 }
 
 }  // namespace

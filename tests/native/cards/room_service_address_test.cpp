@@ -59,9 +59,11 @@ TEST(RoomServiceAddressTest, NormalisesTypedAddresses) {
       {"ws://", std::nullopt},
       {"ws://exa mple", std::nullopt},
       {"ws://h:99999", std::nullopt},
+      {"ws://user:pw@h/ws", std::nullopt},
   };
   for (const auto& [typed, expected] : cases) {
-    EXPECT_EQ(normalizeRoomServerAddress(typed, fallback), expected) << typed;
+    const auto normalized = normalizeRoomServerAddress(typed, fallback);
+    EXPECT_EQ(normalized.ok() ? std::optional(normalized.value()) : std::nullopt, expected) << typed;
   }
 }
 

@@ -5,7 +5,7 @@
 
 #include <map>
 
-#include "client/app/foundation_match_view.h"
+#include "client/app/room_protocol/foundation_match_view.h"
 #include "client/ui/query.h"
 
 namespace lumenfall::app {

@@ -1,7 +1,7 @@
 // The room-protocol match panels read through their view trees, and the action state behind them.
 #include <gtest/gtest.h>
 
-#include "client/app/room_match_view.h"
+#include "client/app/room_protocol/room_match_view.h"
 #include "client/ui/query.h"
 
 namespace lumenfall::app {

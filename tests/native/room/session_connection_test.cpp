@@ -26,6 +26,14 @@ TEST_F(RoomSessionConnection, InvalidAddressIsRefused) {
   EXPECT_TRUE(sockets.created.empty());
 }
 
+// A password typed into the address never reaches a socket, the session record or the log.
+TEST_F(RoomSessionConnection, AddressWithCredentialsIsRefusedAndNeverKept) {
+  EXPECT_FALSE(client->connect("ws://player:secret@example.test/ws"));
+  EXPECT_EQ(errors, std::vector<std::string>{std::string(core::kAddressCredentialsText)});
+  EXPECT_TRUE(sockets.created.empty());
+  EXPECT_EQ(client->activeServerUrl(), std::nullopt);
+}
+
 TEST_F(RoomSessionConnection, GrantedSessionIsStoredAndResumedAfterReload) {
   enterRoom();
   const auto stored = readResumeRecord(storage);

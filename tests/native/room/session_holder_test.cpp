@@ -1,6 +1,6 @@
 // The controller's hold on the room session: last error with its revision, merged projection and
 // events, room request outcomes, the stored session and the facts for navigation.
-#include "client/app/room_session_holder.h"
+#include "client/app/room_protocol/room_session_holder.h"
 
 #include "client/platform/fake/scripted_http.h"
 #include "client/room/session_resume_record.h"

@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "client/app/application_controller.h"
-#include "client/app/views.h"
+#include "client/app/shell/application_controller.h"
+#include "client/app/shell/views.h"
 #include "client/platform/fake/fake_host_bridge.h"
 #include "client/platform/fake/manual_timers.h"
 #include "client/platform/fake/memory_storage.h"

@@ -32,6 +32,7 @@ TEST(V2SessionAddress, NormalisesToOneSocketAddressOrSaysWhyNot) {
       {"file:///tmp/x", "V2 服务地址必须使用 ws:// 或 wss://。"},
       {"ws://h:99999", "V2 服务地址不是有效 URL。"},
       {"ws://[::1", "V2 服务地址不是有效 URL。"},
+      {"ws://player:secret@h/ws", "服务地址不能包含用户名或密码，请只填写主机和端口。"},
   };
   for (const Case& c : cases) {
     const auto result = normalizeV2ServerUrl(c.typed, kDefault);
