@@ -1,6 +1,7 @@
 // The connection session: handshake and resume, the resume record, back-off, keep-alive and stops.
 #include "tests/native/room/session_harness.h"
 
+#include "client/core/service_address.h"
 #include "client/room/session_error_texts.h"
 #include "client/room/session_resume_record.h"
 
