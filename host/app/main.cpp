@@ -119,6 +119,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n%s\n", launch.error().c_str(), std::string(kUsage).c_str());
     return 2;
   }
+  // Answered before anything is built, so they work without a display.
+  if (launch->showHelp) {
+    std::printf("%s\n", std::string(kUsage).c_str());
+    return 0;
+  }
+  if (launch->showVersion) {
+    std::printf("%s %s\n", std::string(config::kProductName).c_str(), std::string(config::kVersion).c_str());
+    return 0;
+  }
   // Threads and the file system can fail while the application is built; the process then stops
   // with the one failure message.
   try {
