@@ -34,8 +34,9 @@ SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/
 export SOURCE_DATE_EPOCH
 commit=$(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown)
 
+# Laid out as Debian's own tools expect a package being built: its tree in debian/PACKAGE.
 work="$build/package"
-tree="$work/root"
+tree="$work/debian/$package"
 rm -rf "$work"
 mkdir -p "$tree"
 umask 022
@@ -76,7 +77,6 @@ install -m 0644 "$here/copyright" "$share/doc/$package/copyright"
 } | gzip -9n >"$share/doc/$package/changelog.gz"
 
 # dpkg-shlibdeps reads the package's debian/control; a minimal one beside the tree is enough.
-mkdir -p "$work/debian"
 printf 'Source: %s\n\nPackage: %s\nArchitecture: any\n' "$package" "$package" >"$work/debian/control"
 shlibs=$(cd "$work" && dpkg-shlibdeps -O "$lib/lumenfall-desktop" "$lib/lumenfall-practice-server" |
   sed -n 's/^shlibs:Depends=//p')
