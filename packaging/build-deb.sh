@@ -76,7 +76,9 @@ install -m 0644 "$here/copyright" "$share/doc/$package/copyright"
   printf ' -- %s  %s\n' "$maintainer" "$(LC_ALL=C date -u -R -d "@$SOURCE_DATE_EPOCH")"
 } | gzip -9n >"$share/doc/$package/changelog.gz"
 
-# dpkg-shlibdeps reads the package's debian/control; a minimal one beside the tree is enough.
+# dpkg-shlibdeps reads the package's debian/control, for which a minimal one is enough, and knows the
+# package's tree by its DEBIAN directory.
+install -d "$tree/DEBIAN"
 printf 'Source: %s\n\nPackage: %s\nArchitecture: any\n' "$package" "$package" >"$work/debian/control"
 shlibs=$(cd "$work" && dpkg-shlibdeps -O "$lib/lumenfall-desktop" "$lib/lumenfall-practice-server" |
   sed -n 's/^shlibs:Depends=//p')
@@ -88,7 +90,6 @@ fi
 find "$tree" -type d -exec chmod 0755 {} +
 find "$tree" -exec touch --no-dereference --date="@$SOURCE_DATE_EPOCH" {} +
 
-install -d "$tree/DEBIAN"
 (cd "$tree" && find usr -type f -print0 | LC_ALL=C sort -z | xargs -0 md5sum) >"$tree/DEBIAN/md5sums"
 cat >"$tree/DEBIAN/control" <<EOF
 Package: $package
