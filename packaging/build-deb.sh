@@ -3,8 +3,8 @@
 #
 #   packaging/build-deb.sh    writes build/lumenfall-desktop_VERSION_ARCH.deb and prints its path
 #
-# The package holds the desktop program and the practice room service (under /usr/lib/lumenfall-desktop),
-# the launcher /usr/bin/lumenfall-desktop, the menu entry, the icon, the AppStream metadata and the
+# The package holds the desktop program and the practice room service (under /usr/lib/games/lumenfall-desktop),
+# the launcher /usr/games/lumenfall-desktop, the menu entry, the icon, the AppStream metadata and the
 # documentation Debian asks for. Its dependencies are the shared libraries the two programs link, as
 # dpkg-shlibdeps finds them, plus the CJK font the pages are drawn with.
 set -euo pipefail
@@ -41,14 +41,15 @@ rm -rf "$work"
 mkdir -p "$tree"
 umask 022
 
-# The real programs live in a directory of their own; /usr/bin holds only the launcher.
-lib="$tree/usr/lib/$package"
-install -d "$lib" "$tree/usr/bin"
+# Debian keeps games in /usr/games and their own programs in /usr/lib/games: there the launcher, and the real
+# programs in a directory of their own.
+lib="$tree/usr/lib/games/$package"
+install -d "$lib" "$tree/usr/games"
 for program in lumenfall-desktop lumenfall-practice-server; do
   install -m 0755 "$build/bin/$program" "$lib/$program"
   strip --strip-unneeded --remove-section=.comment --remove-section=.note "$lib/$program"
 done
-install -m 0755 "$here/lumenfall-desktop" "$tree/usr/bin/lumenfall-desktop"
+install -m 0755 "$here/lumenfall-desktop" "$tree/usr/games/lumenfall-desktop"
 
 share="$tree/usr/share"
 install -D -m 0644 "$here/$identifier.desktop" "$share/applications/$identifier.desktop"
@@ -66,8 +67,8 @@ for size in 16 32 48 64 128 256 512; do
     --output "$icons/${size}x$size/apps/$identifier.png"
 done
 
-install -d "$share/man/man1" "$share/doc/$package"
-gzip -9nc "$here/lumenfall-desktop.1" >"$share/man/man1/lumenfall-desktop.1.gz"
+install -d "$share/man/man6" "$share/doc/$package"
+gzip -9nc "$here/lumenfall-desktop.6" >"$share/man/man6/lumenfall-desktop.6.gz"
 install -m 0644 "$here/copyright" "$share/doc/$package/copyright"
 # A package versioned without a Debian revision is a native one: its changelog is changelog.gz.
 {

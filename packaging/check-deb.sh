@@ -71,10 +71,10 @@ check "the icon comes at every hicolor size" icons_present
 check "lintian finds no error" lintian --fail-on error --no-tag-display-limit "$deb"
 
 expected_version="Lumenfall Desktop Client $version"
-version_output=$("$unpacked/usr/bin/lumenfall-desktop" --version 2>&1)
+version_output=$("$unpacked/usr/games/lumenfall-desktop" --version 2>&1)
 report "the packaged lumenfall-desktop --version prints \"$expected_version\"" \
   "$([[ "$version_output" == "$expected_version" ]] && echo 0 || echo 1)" "$version_output"
-help_output=$("$unpacked/usr/lib/lumenfall-desktop/lumenfall-practice-server" --help 2>&1)
+help_output=$("$unpacked/usr/lib/games/lumenfall-desktop/lumenfall-practice-server" --help 2>&1)
 help_status=$?
 report "the packaged practice service answers --help" \
   "$([[ $help_status == 0 && "$help_output" == "usage: lumenfall-practice-server"* ]] && echo 0 || echo 1)" "$help_output"
@@ -84,7 +84,7 @@ report "the packaged practice service answers --help" \
 # service that was already there is used and left running. Both need that port to themselves.
 listening() { (exec 3<>/dev/tcp/127.0.0.1/8787) 2>/dev/null; }
 launcher_checks() {
-  local programs="$unpacked/usr/lib/lumenfall-desktop" notes="$unpacked/window-notes"
+  local programs="$unpacked/usr/lib/games/lumenfall-desktop" notes="$unpacked/window-notes"
   cat >"$programs/lumenfall-desktop" <<'EOF'
 #!/bin/bash
 {
@@ -95,7 +95,7 @@ EOF
   chmod +x "$programs/lumenfall-desktop"
 
   local status=0
-  HOME="$unpacked/home" WINDOW_NOTES="$notes" "$unpacked/usr/bin/lumenfall-desktop" || status=$?
+  HOME="$unpacked/home" WINDOW_NOTES="$notes" "$unpacked/usr/games/lumenfall-desktop" || status=$?
   local notes_text
   notes_text="exit status $status; $(cat "$notes" 2>/dev/null | tr '\n' ';')"
   report "the launcher starts the practice service for the window" \
@@ -112,7 +112,7 @@ EOF
   local tries
   for tries in {1..50}; do listening && break; sleep 0.1; done
   status=0
-  HOME="$unpacked/home" WINDOW_NOTES="$notes" "$unpacked/usr/bin/lumenfall-desktop" || status=$?
+  HOME="$unpacked/home" WINDOW_NOTES="$notes" "$unpacked/usr/games/lumenfall-desktop" || status=$?
   notes_text="exit status $status; $(cat "$notes" 2>/dev/null | tr '\n' ';')"
   report "the launcher uses a service already listening and starts none" \
     "$([[ $status == 0 && "$notes_text" == *"service: listening;started by the launcher: 0;"* ]] && echo 0 || echo 1)" \
