@@ -68,7 +68,7 @@ icons_present() {
 }
 check "the icon comes at every hicolor size" icons_present
 
-check "lintian finds no error" lintian --fail-on error --no-tag-display-limit "$deb"
+check "lintian finds no error" lintian --fail-on error --tag-display-limit 0 "$deb"
 
 expected_version="Lumenfall Desktop Client $version"
 version_output=$("$unpacked/usr/games/lumenfall-desktop" --version 2>&1)

@@ -121,11 +121,12 @@ int main(int argc, char** argv) {
   }
   // Answered before anything is built, so they work without a display.
   if (launch->showHelp) {
-    std::printf("%s\n", std::string(kUsage).c_str());
+    std::printf("%.*s\n", static_cast<int>(kUsage.size()), kUsage.data());
     return 0;
   }
   if (launch->showVersion) {
-    std::printf("%s %s\n", std::string(config::kProductName).c_str(), std::string(config::kVersion).c_str());
+    std::printf("%.*s %.*s\n", static_cast<int>(config::kProductName.size()), config::kProductName.data(),
+                static_cast<int>(config::kVersion.size()), config::kVersion.data());
     return 0;
   }
   // Threads and the file system can fail while the application is built; the process then stops
