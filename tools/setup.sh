@@ -13,6 +13,7 @@ debian_packages=(
   emscripten
   xvfb xauth fonts-noto-cjk
   chromium
+  dpkg-dev lintian desktop-file-utils appstream librsvg2-bin procps
 )
 
 missing=()

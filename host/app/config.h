@@ -3,10 +3,12 @@
 
 #include <string_view>
 
+#include "lumenfall_version.h"
+
 namespace lumenfall::host::config {
 
 inline constexpr std::string_view kProductName = "Lumenfall Desktop Client";
-inline constexpr std::string_view kVersion = "0.1.0";
+inline constexpr std::string_view kVersion = lumenfall::kVersion;
 // The platform derives the per-user application data directory from it.
 inline constexpr std::string_view kIdentifier = "com.lumenfall.desktop-client";
 inline constexpr std::string_view kDescription = "Lumenfall desktop game client";

@@ -8,6 +8,10 @@ lumenfall::core::Result<LaunchOptions> readLaunchOptions(std::span<const std::st
   for (std::string_view argument : arguments) {
     if (argument == "--automation") {
       options.automation = true;
+    } else if (argument == "--version") {
+      options.showVersion = true;
+    } else if (argument == "--help") {
+      options.showHelp = true;
     } else if (argument.starts_with(kProbeFlag)) {
       std::optional<ProbeMode> mode = probeModeNamed(argument.substr(kProbeFlag.size()));
       if (!mode)

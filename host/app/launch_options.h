@@ -13,6 +13,9 @@
 namespace lumenfall::host {
 
 struct LaunchOptions {
+  // --version: print the product name and version and exit; --help: print the usage and exit.
+  bool showVersion = false;
+  bool showHelp = false;
   // --automation: a WebDriver session may drive the window; storage starts empty and is not kept.
   bool automation = false;
   // --startup-probe=app|empty: report the time to the first painted page and exit.
@@ -22,6 +25,7 @@ struct LaunchOptions {
 // The options, or why the command line was refused.
 lumenfall::core::Result<LaunchOptions> readLaunchOptions(std::span<const std::string_view> arguments);
 
-inline constexpr std::string_view kUsage = "usage: lumenfall-desktop [--automation] [--startup-probe=app|empty]";
+inline constexpr std::string_view kUsage =
+    "usage: lumenfall-desktop [--automation] [--startup-probe=app|empty] [--version] [--help]";
 
 }  // namespace lumenfall::host

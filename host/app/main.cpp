@@ -122,6 +122,16 @@ int main(int argc, char** argv) {
   // Threads and the file system can fail while the application is built; the process then stops
   // with the one failure message.
   try {
+    // Answered before anything is built, so they work without a display.
+    if (launch->showHelp) {
+      std::printf("%.*s\n", static_cast<int>(kUsage.size()), kUsage.data());
+      return 0;
+    }
+    if (launch->showVersion) {
+      std::printf("%.*s %.*s\n", static_cast<int>(config::kProductName.size()), config::kProductName.data(),
+                  static_cast<int>(config::kVersion.size()), config::kVersion.data());
+      return 0;
+    }
     return buildAndRun(*launch, mainStarted);
   } catch (const std::exception& error) {
     return failedToRun({false, error.what()});

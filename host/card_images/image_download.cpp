@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <string>
 
 #include "host/card_images/image_source.h"
+#include "lumenfall_version.h"
 
 namespace lumenfall::host::card_images {
 namespace {
@@ -65,7 +67,9 @@ lumenfall::core::Result<std::string> downloadImage(const DownloadPolicy& policy,
   curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
-  curl_easy_setopt(h, CURLOPT_USERAGENT, "Lumenfall-Desktop-Client/0.1.0");
+  // libcurl keeps its own copy of the text.
+  const std::string userAgent = "Lumenfall-Desktop-Client/" + std::string(lumenfall::kVersion);
+  curl_easy_setopt(h, CURLOPT_USERAGENT, userAgent.c_str());
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
   // Redirects are followed here, one hop at a time, so that each hop is checked against the origin:
   // libcurl would follow one to any https host or port.

@@ -11,10 +11,11 @@
 
 #include "client/core/client_log.h"
 #include "client/core/value_checks.h"
+#include "lumenfall_version.h"
 
 namespace lumenfall::app {
 
-inline constexpr std::string_view kAppVersion = "0.1.0";
+inline constexpr std::string_view kAppVersion = lumenfall::kVersion;
 inline constexpr std::size_t kReportMaxBytes = 2097152;
 inline constexpr std::size_t kReportTitleUnits = 120;
 inline constexpr std::size_t kReportDescriptionUnits = 4000;
