@@ -28,23 +28,12 @@ std::optional<std::string> text(const Json& command, const char* key) {
   return it->get<std::string>();
 }
 
-// Pays a pending cost the way the offers allow: each step keeps the cost payable, so this ends.
+// Pays a pending cost with the engine's plan: the exact cost, nothing left floating in the pool.
 bool payPending(PracticeDuel& duel, std::size_t seat) {
-  for (int step = 0; step < 64 && duel.pendingPayment(); ++step) {
-    const auto offers = duel.offersFor(seat);
-    DuelCommand command;
-    if (const auto* pay = offerOf(offers, ActionKind::payPending)) {
-      command.kind = ActionKind::payPending;
-      command.paymentId = pay->uid;
-    } else {
-      const duel::Offer* source = offerOf(offers, ActionKind::runeEnergy);
-      if (!source) source = offerOf(offers, ActionKind::goldPower);
-      if (!source) source = offerOf(offers, ActionKind::runePower);
-      if (!source) return false;
-      command.kind = source->kind;
-      command.uid = source->uid;
-    }
-    if (!duel.apply(seat, command).ok) return false;
+  const auto plan = duel::paymentPlan(duel.seat(seat), *duel.pendingPayment());
+  if (!plan) return false;
+  for (const auto& step : *plan) {
+    if (!duel.apply(seat, step).ok) return false;
   }
   return !duel.pendingPayment();
 }
