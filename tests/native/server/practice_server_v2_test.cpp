@@ -450,5 +450,67 @@ TEST_F(PracticeServerV2, RoomProtocolRequestsOnAV2ConnectionAreRefusedWithAnErro
   EXPECT_EQ(refused["requestId"], "create-2");
 }
 
+// A v2 client shows an error's message to its player as it stands; programs read the code.
+TEST_F(PracticeServerV2, ErrorsCarryTheirCodeAndAChineseSentenceSayingWhatToDo) {
+  a = connect();
+  struct Case {
+    const char* why;
+    Json message;
+    const char* code;
+  };
+  const std::vector<Case> beforeSeat = {
+      {"a room id nobody has",
+       {{"type", "join-room"}, {"requestId", "join-1"}, {"roomId", "ZZZZZZ"}, {"playerName", "甲"}},
+       "room-not-found"},
+      {"a command before taking a seat",
+       {{"type", "command"}, {"protocolVersion", "2.0.0"}, {"command", {{"type", "pass"}, {"commandId", "c-1"}}}},
+       "command-rejected"},
+      {"a second hello", v2Hello(), "protocol-error"},
+      {"a request with a field it does not have",
+       {{"type", "set-ready"}, {"requestId", "ready-1"}, {"expectedRoomVersion", 0}, {"ready", true}, {"extra", 1}},
+       "protocol-error"},
+  };
+  const auto check = [](const Case& c, const Json& error) {
+    EXPECT_EQ(error["code"], c.code) << c.why;
+    const std::string text = error.value("message", "");
+    EXPECT_TRUE(text.ends_with("。")) << c.why << ": " << text;
+    EXPECT_TRUE(!text.empty() && static_cast<unsigned char>(text.front()) >= 0x80) << c.why << ": " << text;
+  };
+  for (const auto& c : beforeSeat) {
+    a.ws->send(c.message);
+    check(c, a.ws->expect("error"));
+  }
+  a.ws->send({{"type", "join-room"}, {"requestId", "join-2"}, {"roomId", "ZZZZZZ"}, {"playerName", "甲"}});
+  EXPECT_EQ(a.ws->expect("error")["message"], "没有这个房间号的房间，请检查房间号。");
+
+  request(a, {{"type", "create-room"}, {"playerName", "甲"}, {"rulesetId", "lumenfall-duel"}}, "create-1");
+  const std::vector<Case> seated = {
+      {"ready without a deck",
+       {{"type", "set-ready"},
+        {"requestId", "ready-2"},
+        {"expectedRoomVersion", a.room["roomVersion"]},
+        {"ready", true}},
+       "command-rejected"},
+      {"an old room version",
+       {{"type", "submit-deck"}, {"requestId", "submit-1"}, {"expectedRoomVersion", 999}, {"deck", starterDeckWire(0)}},
+       "stale-version"},
+      {"a deck the duel cannot start with",
+       {{"type", "submit-deck"},
+        {"requestId", "submit-2"},
+        {"expectedRoomVersion", a.room["roomVersion"]},
+        {"deck", Json::object()}},
+       "invalid-deck"},
+      {"a second room",
+       {{"type", "create-room"}, {"requestId", "create-2"}, {"playerName", "甲"}, {"rulesetId", "lumenfall-duel"}},
+       "already-in-room"},
+  };
+  for (const auto& c : seated) {
+    a.ws->send(c.message);
+    const Json error = a.ws->expect("error");
+    check(c, error);
+    EXPECT_EQ(error["requestId"], c.message["requestId"]) << c.why;
+  }
+}
+
 }  // namespace
 }  // namespace lumenfall::server::testing
