@@ -2,6 +2,7 @@
 // engine's choose-then-pay sequence runs here, on a copy, and is kept only when all of it succeeds.
 #include <set>
 
+#include "server/protocol/error_texts.h"
 #include "server/v2/v2_adapter.h"
 
 namespace lumenfall::server::v2 {
@@ -11,9 +12,10 @@ using duel::ActionKind;
 using duel::DuelCommand;
 using duel::PracticeDuel;
 
-constexpr const char* kNotOffered = "该操作当前不可用。";
+// A refusal's text is shown to the player as it stands.
+const std::string kNotOffered(texts::kActionUnavailable);
+const std::string kMalformed(texts::kMalformedCommand);
 constexpr const char* kStale = "牌桌状态已更新，请重新选择。";
-constexpr const char* kMalformed = "命令格式无效。";
 
 const duel::Offer* offerOf(const std::vector<duel::Offer>& offers, ActionKind kind) {
   for (const auto& offer : offers) {
@@ -157,7 +159,7 @@ CommandVerdict run(PracticeDuel& duel, std::size_t seat, const Json& command, co
 CommandVerdict applyCommand(PracticeDuel& duel, std::size_t seat, const Json& command) {
   const auto type = text(command, "type");
   if (!type) return {false, kMalformed};
-  if (duel.ended()) return {false, "对局已经结束。"};
+  if (duel.ended()) return {false, std::string(texts::kMatchEnded)};
   const auto version = command.find("stateVersion");
   if (version == command.end() || !isCount(*version)) return {false, kMalformed};
   if (*safeInteger(*version) != duel.stateVersion()) return {false, kStale};
