@@ -381,5 +381,9 @@ class PracticeDuel {
 // step still leaves the pending cost payable.
 bool needsTarget(const CardRules& rules, bool ability);
 bool paymentStaysPossible(const Seat& seat, const PendingPayment& payment, ActionKind kind, const std::string& uid);
+// The steps that pay `payment` for `seat`, the pay step last: exactly the cost after what the pool holds,
+// with the fewest runes and gold, a rune recycled only for power the cost needs. Nothing when the cost
+// cannot be paid.
+std::optional<std::vector<DuelCommand>> paymentPlan(const Seat& seat, const PendingPayment& payment);
 
 }  // namespace lumenfall::server::duel

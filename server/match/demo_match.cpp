@@ -4,6 +4,7 @@
 
 #include "server/catalog/demo_catalog.h"
 #include "server/protocol/error_codes.h"
+#include "server/protocol/error_texts.h"
 
 namespace lumenfall::server {
 namespace {
@@ -163,34 +164,36 @@ void DemoMatch::hurt(std::size_t source, const std::string& sourceCardId, std::i
 
 CommandOutcome DemoMatch::apply(const std::string& playerId, const Json& command) {
   const auto index = indexOf(playerId);
-  if (!index) return reject(codes::kInvalidCommand, "player is not seated in this match");
-  if (winner_) return reject(codes::kGameEnded, "the match has ended");
+  if (!index) return reject(codes::kInvalidCommand, "你不在这场对局的座位上，请重新加入房间。");
+  if (winner_) return reject(codes::kGameEnded, std::string(texts::kMatchEnded));
   const auto type = command.find("type");
-  if (type == command.end() || !type->is_string()) return reject(codes::kInvalidCommand, "command needs a type");
+  if (type == command.end() || !type->is_string())
+    return reject(codes::kInvalidCommand, std::string(texts::kMalformedCommand));
   const std::string kind = type->get<std::string>();
   // The version moves first so that a prompt opened by this command names the state it appears in.
   const std::int64_t before = version_++;
   CommandOutcome outcome;
   if (kind == "concede") {
     outcome = hasOnlyKeys(command, {"type"}) ? CommandOutcome{true, {}, {}}
-                                             : reject(codes::kInvalidCommand, "concede takes no fields");
+                                             : reject(codes::kInvalidCommand, std::string(texts::kMalformedCommand));
     if (outcome.applied) finish(1 - *index);
   } else if (kind == "pass") {
-    outcome = hasOnlyKeys(command, {"type"}) ? pass(*index) : reject(codes::kInvalidCommand, "pass takes no fields");
+    outcome = hasOnlyKeys(command, {"type"}) ? pass(*index)
+                                             : reject(codes::kInvalidCommand, std::string(texts::kMalformedCommand));
   } else if (kind == "play-card") {
     outcome = playCard(*index, command);
   } else if (kind == "respond-to-prompt") {
     outcome = respond(*index, command);
   } else {
-    outcome = reject(codes::kInvalidCommand, "unknown command type");
+    outcome = reject(codes::kInvalidCommand, "客户端发送了未知的命令，请更新客户端后重试。");
   }
   if (!outcome.applied) version_ = before;
   return outcome;
 }
 
 CommandOutcome DemoMatch::pass(std::size_t index) {
-  if (index != active_) return reject(codes::kNotYourTurn, "it is the other player's turn");
-  if (prompt_) return reject(codes::kPromptRequired, "answer the open prompt first");
+  if (index != active_) return reject(codes::kNotYourTurn, "现在是对手的回合，请等待你的回合。");
+  if (prompt_) return reject(codes::kPromptRequired, "请先回应当前的提示。");
   emit({{"type", "turn-passed"}, {"playerId", players_[index].id}});
   startTurn(1 - index);
   return {true, {}, {}};
@@ -198,24 +201,24 @@ CommandOutcome DemoMatch::pass(std::size_t index) {
 
 CommandOutcome DemoMatch::playCard(std::size_t index, const Json& command) {
   if (!hasOnlyKeys(command, {"type", "instanceId", "targets"})) {
-    return reject(codes::kInvalidCommand, "play-card takes instanceId and targets");
+    return reject(codes::kInvalidCommand, std::string(texts::kMalformedCommand));
   }
   const auto instance = command.find("instanceId");
   if (instance == command.end() || !isBoundedText(*instance, 256)) {
-    return reject(codes::kInvalidCommand, "play-card needs an instanceId");
+    return reject(codes::kInvalidCommand, std::string(texts::kMalformedCommand));
   }
-  if (index != active_) return reject(codes::kNotYourTurn, "it is the other player's turn");
-  if (prompt_) return reject(codes::kPromptRequired, "answer the open prompt first");
+  if (index != active_) return reject(codes::kNotYourTurn, "现在是对手的回合，请等待你的回合。");
+  if (prompt_) return reject(codes::kPromptRequired, "请先回应当前的提示。");
   Player& player = players_[index];
   const std::string instanceId = instance->get<std::string>();
   const auto card = std::find_if(player.hand.begin(), player.hand.end(),
                                  [&](const HandCard& c) { return c.instanceId == instanceId; });
-  if (card == player.hand.end()) return reject(codes::kCardNotFound, "that card is not in your hand");
+  if (card == player.hand.end()) return reject(codes::kCardNotFound, "这张牌不在你的手牌中，请重新选择。");
   CommandOutcome refusal;
   const auto target = readChosenTarget(index, card->cardId, command, refusal);
   if (!refusal.errorCode.empty()) return refusal;
   const std::int64_t cost = costOf(card->cardId);
-  if (cost > player.resource) return reject(codes::kNotEnoughMana, "not enough resource for that card");
+  if (cost > player.resource) return reject(codes::kNotEnoughMana, "资源不足，无法打出这张牌。");
   player.resource -= cost;
   const HandCard played = *card;
   player.hand.erase(card);
@@ -256,11 +259,11 @@ std::optional<DemoMatch::TargetOption> DemoMatch::readChosenTarget(std::size_t i
   const bool none = targets == command.end() || (targets->is_array() && targets->empty());
   if (options.empty()) {
     // An empty list is the same as none.
-    if (!none) refusal = reject(codes::kInvalidCommand, "this card takes no targets");
+    if (!none) refusal = reject(codes::kInvalidCommand, "这张牌不需要目标，请直接打出。");
     return std::nullopt;
   }
   if (none || !targets->is_array() || targets->size() != 1 || !targets->front().is_object()) {
-    refusal = reject(codes::kInvalidCommand, "a spell takes exactly one target");
+    refusal = reject(codes::kInvalidCommand, "法术需要恰好一个目标，请选择一个目标。");
     return std::nullopt;
   }
   const Json& chosen = targets->front();
@@ -270,14 +273,14 @@ std::optional<DemoMatch::TargetOption> DemoMatch::readChosenTarget(std::size_t i
   const char* idKey = object ? "objectId" : "playerId";
   const auto id = chosen.find(idKey);
   if (!(object || player) || !hasOnlyKeys(chosen, {"kind", idKey}) || id == chosen.end() || !id->is_string()) {
-    refusal = reject(codes::kInvalidCommand, "a target is a kind with its objectId or playerId");
+    refusal = reject(codes::kInvalidCommand, "目标格式无效，请更新客户端后重试。");
     return std::nullopt;
   }
   const TargetOption::Kind wanted = object ? TargetOption::Kind::object : TargetOption::Kind::player;
   for (const auto& option : options) {
     if (option.kind == wanted && option.id == id->get<std::string>()) return option;
   }
-  refusal = reject(codes::kInvalidCommand, "that target cannot be chosen");
+  refusal = reject(codes::kInvalidCommand, "不能选择这个目标，请重新选择。");
   return std::nullopt;
 }
 
@@ -299,24 +302,24 @@ std::int64_t DemoMatch::resolveSpell(std::size_t index, const std::string& cardI
 
 CommandOutcome DemoMatch::respond(std::size_t index, const Json& command) {
   if (!hasOnlyKeys(command, {"type", "promptId", "optionId", "stateVersion"})) {
-    return reject(codes::kInvalidCommand, "respond-to-prompt takes promptId, optionId and stateVersion");
+    return reject(codes::kInvalidCommand, std::string(texts::kMalformedCommand));
   }
   const auto promptId = command.find("promptId");
   const auto optionId = command.find("optionId");
   if (promptId == command.end() || !isBoundedText(*promptId, 256) || optionId == command.end() ||
       !isBoundedText(*optionId)) {
-    return reject(codes::kInvalidCommand, "respond-to-prompt needs promptId and optionId");
+    return reject(codes::kInvalidCommand, std::string(texts::kMalformedCommand));
   }
   if (!prompt_ || prompt_->id != promptId->get<std::string>()) {
-    return reject(codes::kPromptNotFound, "no such prompt is open");
+    return reject(codes::kPromptNotFound, "这个提示已不存在，请按当前提示操作。");
   }
-  if (prompt_->owner != index) return reject(codes::kNotYourTurn, "the prompt belongs to the other player");
+  if (prompt_->owner != index) return reject(codes::kNotYourTurn, "这个提示需要对手回应，请等待。");
   if (const auto state = command.find("stateVersion"); state != command.end()) {
-    if (!isCount(*state)) return reject(codes::kInvalidCommand, "stateVersion must be a count");
-    if (*safeInteger(*state) != prompt_->stateVersion) return reject(codes::kPromptExpired, "the prompt has changed");
+    if (!isCount(*state)) return reject(codes::kInvalidCommand, std::string(texts::kMalformedCommand));
+    if (*safeInteger(*state) != prompt_->stateVersion) return reject(codes::kPromptExpired, "提示已更新，请重新选择。");
   }
   const std::string option = optionId->get<std::string>();
-  if (option != "resolve" && option != "skip") return reject(codes::kInvalidPromptAnswer, "choose resolve or skip");
+  if (option != "resolve" && option != "skip") return reject(codes::kInvalidPromptAnswer, "请选择结算或跳过。");
   const Prompt answered = *prompt_;
   prompt_.reset();
   Player& player = players_[index];

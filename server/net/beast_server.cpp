@@ -13,6 +13,7 @@
 #include "server/http/http_api.h"
 #include "server/practice_server.h"
 #include "server/protocol/error_codes.h"
+#include "server/protocol/error_texts.h"
 
 namespace lumenfall::server {
 
@@ -242,7 +243,7 @@ class WebSocketSession : public ClientLink, public Stoppable, public std::enable
     }
     if (!ws_.got_text()) {
       buffer_.consume(buffer_.size());
-      send(toFrame(errorMessage(codes::kProtocolError, "only text frames are accepted", std::nullopt)));
+      send(toFrame(errorMessage(codes::kProtocolError, texts::kTextFramesOnly, std::nullopt)));
       closeCode_ = websocket::close_code::unknown_data;
       close();
     } else {

@@ -8,6 +8,15 @@
 namespace lumenfall::server {
 namespace {
 
+// A protocol v2 client shows the message to its player: one Chinese sentence, with what was wrong.
+std::string malformed(const std::string& problem) {
+  return "客户端发送的消息格式无效（" + problem + "），请更新客户端后重试。";
+}
+
+ClientMessageRead refused(const std::string& problem, const std::optional<std::string>& requestId = std::nullopt) {
+  return {std::nullopt, {std::string(codes::kProtocolError), malformed(problem), requestId}};
+}
+
 // Reads the fields of one message; the first failure is kept and later reads become no-ops.
 class FieldReader {
  public:
@@ -20,7 +29,7 @@ class FieldReader {
     if (!ok()) return;
     for (const auto& [key, value] : object_.items()) {
       if (std::find(allowed.begin(), allowed.end(), key) == allowed.end()) {
-        fail("unexpected field '" + key + "'");
+        fail("多余的字段 " + key);
         return;
       }
     }
@@ -35,7 +44,7 @@ class FieldReader {
     const Json* value = find(key);
     if (!ok()) return {};
     if (!value || !isCleanToken(*value, max)) {
-      fail("'" + std::string(key) + "' must be a trimmed string of 1 to " + std::to_string(max) + " units");
+      fail("字段 " + std::string(key) + " 须为 1 到 " + std::to_string(max) + " 个字符、首尾无空白的文本");
       return {};
     }
     return value->get<std::string>();
@@ -45,7 +54,7 @@ class FieldReader {
     const Json* value = find("playerName");
     if (!ok()) return {};
     if (!value || !isPlayerName(*value)) {
-      fail("'playerName' must be a trimmed string of 1 to 32 units or 1 to 24 code points");
+      fail("玩家名须为 1 到 24 个字、首尾无空白");
       return {};
     }
     return value->get<std::string>();
@@ -60,7 +69,7 @@ class FieldReader {
     const Json* value = find(key);
     if (!ok()) return 0;
     if (!value || !isCount(*value)) {
-      fail("'" + std::string(key) + "' must be a non-negative safe integer");
+      fail("字段 " + std::string(key) + " 须为非负整数");
       return 0;
     }
     return *safeInteger(*value);
@@ -75,14 +84,14 @@ class FieldReader {
     const Json* value = find(key);
     if (!ok()) return false;
     if (!value || !value->is_boolean()) {
-      fail("'" + std::string(key) + "' must be a boolean");
+      fail("字段 " + std::string(key) + " 须为布尔值");
       return false;
     }
     return value->get<bool>();
   }
 
   void fail(std::string why) {
-    if (ok()) error_ = type_ + ": " + std::move(why);
+    if (ok()) error_ = type_ + "：" + std::move(why);
   }
 
  private:
@@ -93,11 +102,11 @@ class FieldReader {
 
 std::optional<EventRegion> readRegion(const Json& value, FieldReader& fields) {
   if (!value.is_object() || value.size() != 2 || !value.contains("regionCode") || !value.contains("eventDate")) {
-    fields.fail("'constructedRegion' must be exactly {regionCode, eventDate}");
+    fields.fail("字段 constructedRegion 须恰好包含 regionCode 与 eventDate");
     return std::nullopt;
   }
   if (!isRegionCode(value["regionCode"]) || !isCalendarDate(value["eventDate"])) {
-    fields.fail("'constructedRegion' needs a region code like CN or EU-WEST and a calendar date");
+    fields.fail("字段 constructedRegion 须为地区代码（如 CN 或 EU-WEST）与日期");
     return std::nullopt;
   }
   return EventRegion{value["regionCode"].get<std::string>(), value["eventDate"].get<std::string>()};
@@ -105,7 +114,7 @@ std::optional<EventRegion> readRegion(const Json& value, FieldReader& fields) {
 
 template <typename T>
 ClientMessageRead finish(FieldReader& fields, T message, const std::optional<std::string>& requestId) {
-  if (!fields.ok()) return {std::nullopt, {std::string(codes::kProtocolError), fields.error(), requestId}};
+  if (!fields.ok()) return refused(fields.error(), requestId);
   return {ClientMessage{std::move(message)}, {}};
 }
 
@@ -113,11 +122,11 @@ ClientMessageRead finish(FieldReader& fields, T message, const std::optional<std
 
 ClientMessageRead readClientMessage(std::string_view frame) {
   const Json value = Json::parse(frame, nullptr, false);
-  if (value.is_discarded()) return {std::nullopt, {std::string(codes::kProtocolError), "frame is not JSON", {}}};
-  if (!value.is_object()) return {std::nullopt, {std::string(codes::kProtocolError), "frame is not an object", {}}};
+  if (value.is_discarded()) return refused("消息不是 JSON");
+  if (!value.is_object()) return refused("消息不是 JSON 对象");
   const auto typeIt = value.find("type");
   if (typeIt == value.end() || !typeIt->is_string()) {
-    return {std::nullopt, {std::string(codes::kProtocolError), "message has no string 'type'", {}}};
+    return refused("消息缺少文本字段 type");
   }
   const std::string type = typeIt->get<std::string>();
   // The request id is echoed in errors whenever it can be read, even when other fields are wrong.
@@ -131,12 +140,12 @@ ClientMessageRead readClientMessage(std::string_view frame) {
     fields.onlyKeys({"type", "protocolVersion", "roomId", "resumeToken", "afterEventSeq", "afterRoomEventSeq"});
     HelloMessage hello;
     const Json* version = fields.find("protocolVersion");
-    if (!version || !isBoundedText(*version, 32)) fields.fail("'protocolVersion' must be a string");
+    if (!version || !isBoundedText(*version, 32)) fields.fail("字段 protocolVersion 须为文本");
     if (fields.ok()) hello.protocolVersion = version->get<std::string>();
     hello.roomId = fields.optionalToken("roomId", 64);
     hello.resumeToken = fields.optionalToken("resumeToken", 128);
     if (hello.roomId.has_value() != hello.resumeToken.has_value()) {
-      fields.fail("'roomId' and 'resumeToken' go together");
+      fields.fail("roomId 与 resumeToken 须同时给出");
     }
     hello.afterEventSeq = fields.optionalCount("afterEventSeq");
     hello.afterRoomEventSeq = fields.optionalCount("afterRoomEventSeq");
@@ -154,10 +163,10 @@ ClientMessageRead readClientMessage(std::string_view frame) {
     create.rulesetId = fields.token("rulesetId", 64);
     if (fields.ok() && create.rulesetId != kSyntheticDemo && create.rulesetId != kFoundation &&
         create.rulesetId != kDuel) {
-      fields.fail("unknown ruleset '" + create.rulesetId + "'");
+      fields.fail("未知的规则 " + create.rulesetId);
     }
     if (const Json* region = fields.find("constructedRegion"); region && fields.ok()) {
-      if (create.rulesetId != kDuel) fields.fail("'constructedRegion' is only accepted for lumenfall-duel");
+      if (create.rulesetId != kDuel) fields.fail("只有 lumenfall-duel 房间接受 constructedRegion");
       create.constructedRegion = readRegion(*region, fields);
     }
     return finish(fields, std::move(create), requestId);
@@ -177,10 +186,10 @@ ClientMessageRead readClientMessage(std::string_view frame) {
     submit.expectedRoomVersion = fields.count("expectedRoomVersion");
     if (const Json* deck = fields.find("deck"); fields.ok()) {
       if (!deck) {
-        fields.fail("'deck' is required");
+        fields.fail("缺少字段 deck");
       } else {
         auto read = readDeckWire(*deck);
-        if (!read.deck) fields.fail(read.rejection);
+        if (!read.deck) fields.fail("卡组格式无效");
         if (read.deck) submit.deck = std::move(*read.deck);
       }
     }
@@ -208,7 +217,7 @@ ClientMessageRead readClientMessage(std::string_view frame) {
     chat.requestId = fields.token("requestId", 128);
     chat.messageId = fields.token("messageId", 128);
     if (const Json* text = fields.find("text"); fields.ok()) {
-      if (!text || !isChatText(*text)) fields.fail("'text' must be trimmed chat text of 1 to 500 units");
+      if (!text || !isChatText(*text)) fields.fail("聊天内容须为 1 到 500 个字符、首尾无空白");
       if (fields.ok()) chat.text = text->get<std::string>();
     }
     return finish(fields, std::move(chat), requestId);
@@ -227,7 +236,7 @@ ClientMessageRead readClientMessage(std::string_view frame) {
     command.commandId = fields.token("commandId", 128);
     command.expectedVersion = fields.count("expectedVersion");
     if (const Json* payload = fields.find("command"); fields.ok()) {
-      if (!payload || !payload->is_object()) fields.fail("'command' must be an object");
+      if (!payload || !payload->is_object()) fields.fail("字段 command 须为 JSON 对象");
       if (fields.ok()) command.command = *payload;
     }
     return finish(fields, std::move(command), requestId);
@@ -240,12 +249,12 @@ ClientMessageRead readClientMessage(std::string_view frame) {
     duel.commandProfile = fields.optionalToken("commandProfile", 64);
     duel.expectedVersion = fields.count("expectedVersion");
     if (const Json* payload = fields.find("command"); fields.ok()) {
-      if (!payload || !payload->is_object()) fields.fail("'command' must be an object");
+      if (!payload || !payload->is_object()) fields.fail("字段 command 须为 JSON 对象");
       if (fields.ok()) duel.command = *payload;
     }
     return finish(fields, std::move(duel), requestId);
   }
-  return {std::nullopt, {std::string(codes::kProtocolError), "unknown message type '" + type + "'", requestId}};
+  return refused("未知的消息类型 " + type, requestId);
 }
 
 }  // namespace lumenfall::server

@@ -1,5 +1,7 @@
 #include "server/protocol/server_messages.h"
 
+#include "server/protocol/error_texts.h"
+
 namespace lumenfall::server {
 namespace {
 
@@ -12,7 +14,7 @@ std::string boundedMessage(std::string_view message) {
     if (!out.empty() && static_cast<unsigned char>(out.back()) >= 0xC0) out.pop_back();
     out += "...";
   }
-  if (trimWhiteSpace(out).empty()) out = "request refused";
+  if (trimWhiteSpace(out).empty()) out = texts::kRequestRefused;
   return out;
 }
 

@@ -20,6 +20,15 @@ using ConnectionId = std::uint64_t;
 
 enum class RoomStatus { waiting, playing, ended };
 
+// What an executed command id was answered with, so a resend gets the same answer instead of a second
+// execution. Refused commands are not kept: their id stays free for a corrected command.
+struct CommandRecord {
+  std::string playerId;
+  std::string command;
+  std::int64_t appliedVersion = 0;
+  std::int64_t eventSeq = 0;
+};
+
 struct RoomPlayer {
   std::string id;
   std::string name;
@@ -30,17 +39,9 @@ struct RoomPlayer {
   std::optional<ConnectionId> connection;
   // When the player's last connection went away; read only while `connected` is false.
   std::optional<std::chrono::steady_clock::time_point> awaySince;
-};
-
-// What a command id was answered with, so a resend gets the same answer instead of a second execution.
-struct CommandRecord {
-  std::string playerId;
-  std::string command;
-  std::int64_t appliedVersion = 0;
-  std::int64_t eventSeq = 0;
-  // Protocol v2 answers refused commands with a receipt too, and repeats get the same answer.
-  bool accepted = true;
-  std::string rejection;
+  // This player's executed protocol v2 commands by id. Kept per player: v2 command ids are made from the
+  // clock, so two clients can make the same id and must not be refused for each other's.
+  std::unordered_map<std::string, CommandRecord> v2Commands;
 };
 
 // The practice opponent's part in a room: when it is due to join, its seat, and when it acts next.

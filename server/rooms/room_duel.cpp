@@ -2,6 +2,7 @@
 // the `duel-command` requests.
 #include "server/duel/duel_room_adapter.h"
 #include "server/protocol/error_codes.h"
+#include "server/protocol/error_texts.h"
 #include "server/rooms/room_service.h"
 
 namespace lumenfall::server {
@@ -37,18 +38,18 @@ void RoomService::publishMatch(Room& room, std::int64_t afterEventSeq) {
 
 void RoomService::onDuelCommand(ConnectionId id, Room& room, RoomPlayer& player, const DuelCommandMessage& message) {
   if (room.rulesetId() != kDuel) {
-    sendError(id, codes::kCommandRejected, "only lumenfall-duel rooms take duel-command", message.requestId);
+    sendError(id, codes::kCommandRejected, texts::kCommandUnknown, message.requestId);
     return;
   }
   if (!room.duel) {
-    sendError(id, codes::kCommandRejected, "the match has not started", message.requestId);
+    sendError(id, codes::kCommandRejected, texts::kMatchNotStarted, message.requestId);
     return;
   }
   duel::PracticeDuel& match = *room.duel;
   const std::string payload = message.command.dump(-1, ' ', false, Json::error_handler_t::replace);
   if (const auto seen = room.commands.find(message.commandId); seen != room.commands.end()) {
     if (seen->second.playerId != player.id || seen->second.command != payload) {
-      sendError(id, codes::kIdempotencyConflict, "that command id was used for another command", message.requestId);
+      sendError(id, codes::kIdempotencyConflict, texts::kCommandIdReused, message.requestId);
       return;
     }
     send(id, requestResultMessage({message.requestId, message.commandId, seen->second.appliedVersion,
@@ -56,24 +57,21 @@ void RoomService::onDuelCommand(ConnectionId id, Room& room, RoomPlayer& player,
     return;
   }
   if (match.ended()) {
-    sendError(id, codes::kGameEnded, "the match has ended", message.requestId);
+    sendError(id, codes::kGameEnded, texts::kMatchEnded, message.requestId);
     return;
   }
   if (message.commandProfile && *message.commandProfile != duel::kDuelCommandProfile) {
-    sendError(id, codes::kProtocolError, "unknown command profile", message.requestId);
+    sendError(id, codes::kProtocolError, texts::kCommandUnknown, message.requestId);
     return;
   }
   if (message.expectedVersion != match.stateVersion()) {
-    sendError(id, codes::kStaleVersion,
-              "the match is at version " + std::to_string(match.stateVersion()) + ", not " +
-                  std::to_string(message.expectedVersion),
-              message.requestId);
+    sendError(id, codes::kStaleVersion, texts::kMatchStale, message.requestId);
     return;
   }
   const auto command = duel::readRoomDuelCommand(message.command, match);
   const auto seat = match.seatOf(player.id);
   if (!command || !seat) {
-    sendError(id, codes::kCommandRejected, "the command is not a valid duel command", message.requestId);
+    sendError(id, codes::kCommandRejected, texts::kActionUnavailable, message.requestId);
     return;
   }
   const bool windowCommand =
@@ -81,8 +79,7 @@ void RoomService::onDuelCommand(ConnectionId id, Room& room, RoomPlayer& player,
       command->kind != duel::ActionKind::runePower && command->kind != duel::ActionKind::goldPower &&
       command->kind != duel::ActionKind::payPending;
   if (windowCommand && !message.commandProfile) {
-    sendError(id, codes::kCommandRejected, "window commands need the duel-command-v3-actions-1 profile",
-              message.requestId);
+    sendError(id, codes::kCommandRejected, texts::kCommandUnknown, message.requestId);
     return;
   }
   if (command->kind == duel::ActionKind::playCard && match.pendingPayment() && match.pendingPayment()->payer == *seat) {
@@ -92,11 +89,11 @@ void RoomService::onDuelCommand(ConnectionId id, Room& room, RoomPlayer& player,
   const std::int64_t afterSeq = match.eventSeq();
   const auto outcome = match.apply(*seat, *command);
   if (!outcome.ok) {
-    sendError(id, codes::kCommandRejected, outcome.reason, message.requestId);
+    // The engine's reason is written for developers; the player is sent the sentence for every refusal.
+    sendError(id, codes::kCommandRejected, texts::kActionUnavailable, message.requestId);
     return;
   }
-  room.commands.emplace(message.commandId,
-                        CommandRecord{player.id, payload, match.stateVersion(), match.eventSeq(), true, {}});
+  room.commands.emplace(message.commandId, CommandRecord{player.id, payload, match.stateVersion(), match.eventSeq()});
   // The acknowledgement goes first: a client takes its next action only from the projection after it.
   send(id, requestResultMessage({message.requestId, message.commandId, match.stateVersion(), match.eventSeq(),
                                  std::nullopt, std::nullopt, std::nullopt}));

@@ -2,9 +2,28 @@
 // how their results reach the room's players.
 #include "server/catalog/deck_validation.h"
 #include "server/protocol/error_codes.h"
+#include "server/protocol/error_texts.h"
 #include "server/rooms/room_service.h"
 
 namespace lumenfall::server {
+namespace {
+
+// The refusal of a deck names its first problem in the words the deck pages use.
+std::string deckRefusal(const Json& validation) {
+  for (const char* list : {"issues", "printingIssues"}) {
+    const auto found = validation.find(list);
+    if (found == validation.end() || !found->is_array() || found->empty()) continue;
+    const Json& first = found->front();
+    if (!first.contains("message") || !first["message"].is_string()) continue;
+    std::string problem = first["message"].get<std::string>();
+    const std::string_view stop = "。";
+    if (problem.ends_with(stop)) problem.resize(problem.size() - stop.size());
+    return "卡组未通过校验（" + problem + "），请修正卡组后重新提交。";
+  }
+  return std::string(texts::kDeckInvalid);
+}
+
+}  // namespace
 
 void RoomService::sendRoomTo(ConnectionId id, Room& room, std::int64_t afterRoomEventSeq) {
   send(id, roomMessage(room.record()));
@@ -28,8 +47,9 @@ void RoomService::publishRoom(Room& room, std::int64_t after, std::optional<Conn
 }
 
 void RoomService::sendMatchTo(ConnectionId id, Room& room, std::int64_t afterEventSeq) {
-  if (room.duel && isV2(id)) {
-    sendV2MatchTo(id, room, afterEventSeq);
+  // Protocol v2 speaks only of duels; a seat it resumed in another kind of match is sent no match.
+  if (isV2(id)) {
+    if (room.duel) sendV2MatchTo(id, room, afterEventSeq);
     return;
   }
   if (room.duel) {
@@ -73,14 +93,11 @@ bool RoomService::maybeStartMatch(Room& room) {
 
 void RoomService::onSubmitDeck(ConnectionId id, Room& room, RoomPlayer& player, const SubmitDeckMessage& submit) {
   if (room.status() != RoomStatus::waiting) {
-    sendError(id, codes::kCommandRejected, "decks can only be submitted while the room is waiting", submit.requestId);
+    sendError(id, codes::kCommandRejected, texts::kDeckAfterStart, submit.requestId);
     return;
   }
   if (submit.expectedRoomVersion != room.roomVersion()) {
-    sendError(id, codes::kStaleVersion,
-              "the room is at version " + std::to_string(room.roomVersion()) + ", not " +
-                  std::to_string(submit.expectedRoomVersion),
-              submit.requestId);
+    sendError(id, codes::kStaleVersion, texts::kRoomStale, submit.requestId);
     return;
   }
   const auto& catalog = DemoCatalog::instance();
@@ -88,14 +105,7 @@ void RoomService::onSubmitDeck(ConnectionId id, Room& room, RoomPlayer& player, 
   const auto validation = validateDeck(submit.deck, catalog, room.edition(),
                                        room.rulesetId() == kDuel ? DeckRules::whole : DeckRules::cardsOnly);
   if (!validation.valid) {
-    std::string reason = "the deck does not pass validation";
-    const auto& issues = validation.result["issues"];
-    const auto& printing = validation.result["printingIssues"];
-    if (!issues.empty())
-      reason += ": " + issues.front()["code"].get<std::string>();
-    else if (!printing.empty())
-      reason += ": " + printing.front()["status"].get<std::string>();
-    sendError(id, codes::kInvalidDeck, reason, submit.requestId);
+    sendError(id, codes::kInvalidDeck, deckRefusal(validation.result), submit.requestId);
     return;
   }
   const std::int64_t before = room.roomEventSeq();
@@ -114,18 +124,15 @@ void RoomService::onSubmitDeck(ConnectionId id, Room& room, RoomPlayer& player, 
 
 void RoomService::onSetReady(ConnectionId id, Room& room, RoomPlayer& player, const SetReadyMessage& ready) {
   if (room.status() != RoomStatus::waiting) {
-    sendError(id, codes::kCommandRejected, "readiness can only change while the room is waiting", ready.requestId);
+    sendError(id, codes::kCommandRejected, texts::kReadyAfterStart, ready.requestId);
     return;
   }
   if (ready.expectedRoomVersion != room.roomVersion()) {
-    sendError(id, codes::kStaleVersion,
-              "the room is at version " + std::to_string(room.roomVersion()) + ", not " +
-                  std::to_string(ready.expectedRoomVersion),
-              ready.requestId);
+    sendError(id, codes::kStaleVersion, texts::kRoomStale, ready.requestId);
     return;
   }
   if (ready.ready && !player.deck) {
-    sendError(id, codes::kCommandRejected, "submit a deck before marking ready", ready.requestId);
+    sendError(id, codes::kCommandRejected, texts::kDeckBeforeReady, ready.requestId);
     return;
   }
   const std::int64_t before = room.roomEventSeq();
@@ -160,10 +167,10 @@ void RoomService::onChatSend(ConnectionId id, Room& room, RoomPlayer& player, co
   const auto result = room.chat.append(chat.messageId, player.id, player.name, chat.text);
   switch (result.outcome) {
     case RoomChat::Outcome::full:
-      sendError(id, codes::kCapacityExceeded, "the room's chat is full", chat.requestId);
+      sendError(id, codes::kCapacityExceeded, texts::kChatFull, chat.requestId);
       return;
     case RoomChat::Outcome::conflict:
-      sendError(id, codes::kIdempotencyConflict, "that message id was used for another message", chat.requestId);
+      sendError(id, codes::kIdempotencyConflict, texts::kChatIdReused, chat.requestId);
       return;
     case RoomChat::Outcome::duplicate:
       send(id, roomChatAcceptedMessage(room.id(), chat.requestId, chat.messageId, result.seq, true));
@@ -179,10 +186,11 @@ void RoomService::onChatSend(ConnectionId id, Room& room, RoomPlayer& player, co
 void RoomService::sendChatRecord(Room& room, std::int64_t seq) {
   const Json batch = roomChatMessage(room.id(), seq - 1, seq, room.chat.recordsAfter(seq - 1, 1));
   const Frame frame = toFrame(batch);
+  // Protocol v2 has no chat: its players are not sent the room's messages.
   for (const auto& member : room.players()) {
     if (!member.connection) continue;
     const auto it = connections_.find(*member.connection);
-    if (it != connections_.end()) it->second.link->send(frame);
+    if (it != connections_.end() && !it->second.v2) it->second.link->send(frame);
   }
 }
 
@@ -198,18 +206,18 @@ void RoomService::onChatSync(ConnectionId id, Room& room, std::int64_t afterChat
 
 void RoomService::onCommand(ConnectionId id, Room& room, RoomPlayer& player, const CommandMessage& command) {
   if (room.rulesetId() == kDuel) {
-    sendError(id, codes::kCommandRejected, "duel rooms take duel-command", command.requestId);
+    sendError(id, codes::kCommandRejected, texts::kCommandUnknown, command.requestId);
     return;
   }
   if (!room.match) {
-    sendError(id, codes::kCommandRejected, "the match has not started", command.requestId);
+    sendError(id, codes::kCommandRejected, texts::kMatchNotStarted, command.requestId);
     return;
   }
   DemoMatch& match = *room.match;
   const std::string payload = command.command.dump(-1, ' ', false, Json::error_handler_t::replace);
   if (const auto seen = room.commands.find(command.commandId); seen != room.commands.end()) {
     if (seen->second.playerId != player.id || seen->second.command != payload) {
-      sendError(id, codes::kIdempotencyConflict, "that command id was used for another command", command.requestId);
+      sendError(id, codes::kIdempotencyConflict, texts::kCommandIdReused, command.requestId);
       return;
     }
     send(id, requestResultMessage({command.requestId, command.commandId, seen->second.appliedVersion,
@@ -217,14 +225,11 @@ void RoomService::onCommand(ConnectionId id, Room& room, RoomPlayer& player, con
     return;
   }
   if (match.ended()) {
-    sendError(id, codes::kGameEnded, "the match has ended", command.requestId);
+    sendError(id, codes::kGameEnded, texts::kMatchEnded, command.requestId);
     return;
   }
   if (command.expectedVersion != match.version()) {
-    sendError(id, codes::kStaleVersion,
-              "the match is at version " + std::to_string(match.version()) + ", not " +
-                  std::to_string(command.expectedVersion),
-              command.requestId);
+    sendError(id, codes::kStaleVersion, texts::kMatchStale, command.requestId);
     return;
   }
   const std::int64_t afterSeq = match.eventSeq();
@@ -233,8 +238,7 @@ void RoomService::onCommand(ConnectionId id, Room& room, RoomPlayer& player, con
     sendError(id, outcome.errorCode, outcome.errorMessage, command.requestId);
     return;
   }
-  room.commands.emplace(command.commandId,
-                        CommandRecord{player.id, payload, match.version(), match.eventSeq(), true, {}});
+  room.commands.emplace(command.commandId, CommandRecord{player.id, payload, match.version(), match.eventSeq()});
   // The acknowledgement goes first: a client takes its next action only from the projection after it.
   send(id, requestResultMessage({command.requestId, command.commandId, match.version(), match.eventSeq(), std::nullopt,
                                  std::nullopt, std::nullopt}));

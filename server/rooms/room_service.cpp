@@ -2,6 +2,7 @@
 #include "server/rooms/room_service.h"
 
 #include "server/protocol/error_codes.h"
+#include "server/protocol/error_texts.h"
 #include "server/v2/v2_adapter.h"
 
 namespace lumenfall::server {
@@ -70,7 +71,7 @@ void RoomService::handle(ConnectionId id, Connection& connection, const ClientMe
       },
       message);
   if (!connection.greeted) {
-    sendError(id, codes::kHandshakeRequired, "send hello first", requestId);
+    sendError(id, codes::kHandshakeRequired, texts::kHelloFirst, requestId);
     return;
   }
   if (const auto* create = std::get_if<CreateRoomMessage>(&message)) {
@@ -84,7 +85,7 @@ void RoomService::handle(ConnectionId id, Connection& connection, const ClientMe
   Room* room = seatedRoom(connection);
   RoomPlayer* player = seatedPlayer(connection);
   if (!room || !player) {
-    sendError(id, codes::kCommandRejected, "create or join a room first", requestId);
+    sendError(id, codes::kCommandRejected, texts::kSeatFirst, requestId);
     return;
   }
   if (const auto* submit = std::get_if<SubmitDeckMessage>(&message)) {
@@ -106,7 +107,7 @@ void RoomService::handle(ConnectionId id, Connection& connection, const ClientMe
 
 void RoomService::onHello(ConnectionId id, Connection& connection, const HelloMessage& hello) {
   if (connection.greeted) {
-    sendError(id, codes::kProtocolError, "hello was already received on this connection", std::nullopt);
+    sendError(id, codes::kProtocolError, texts::kHelloRepeated, std::nullopt);
     return;
   }
   connection.v2 = hello.protocolVersion == v2::kProtocolVersion;
@@ -123,25 +124,25 @@ void RoomService::onHello(ConnectionId id, Connection& connection, const HelloMe
   }
   const auto roomIt = rooms_.find(*hello.roomId);
   if (roomIt == rooms_.end()) {
-    sendError(id, codes::kRoomNotFound, "the room no longer exists", std::nullopt);
+    sendError(id, codes::kRoomNotFound, texts::kResumeRoomGone, std::nullopt);
     return;
   }
   const auto token = tokens_.find(*hello.resumeToken);
   if (token == tokens_.end() || token->second.roomId != *hello.roomId) {
-    sendError(id, codes::kInvalidToken, "the resume token does not belong to this room", std::nullopt);
+    sendError(id, codes::kInvalidToken, texts::kResumeTokenInvalid, std::nullopt);
     return;
   }
   Room& room = *roomIt->second;
   RoomPlayer* player = room.player(token->second.playerId);
   if (!player) {
-    sendError(id, codes::kInvalidToken, "the resume token does not name a player of this room", std::nullopt);
+    sendError(id, codes::kInvalidToken, texts::kResumeTokenInvalid, std::nullopt);
     return;
   }
   if (player->connection && *player->connection != id) {
     const ConnectionId previous = *player->connection;
     const auto old = connections_.find(previous);
     if (old != connections_.end()) {
-      sendError(previous, codes::kSessionReplaced, "this seat was resumed on another connection", std::nullopt);
+      sendError(previous, codes::kSessionReplaced, texts::kSeatResumedElsewhere, std::nullopt);
       old->second.roomId.reset();
       old->second.playerId.reset();
       old->second.link->close();
@@ -184,11 +185,15 @@ std::optional<SessionGrant> RoomService::seat(ConnectionId id, Connection& conne
 void RoomService::onCreateRoom(ConnectionId id, Connection& connection, const CreateRoomMessage& create,
                                Clock::time_point now) {
   if (connection.roomId) {
-    sendError(id, codes::kAlreadyInRoom, "this connection is already in a room", create.requestId);
+    sendError(id, codes::kAlreadyInRoom, texts::kAlreadyInRoom, create.requestId);
     return;
   }
   if (rooms_.size() >= limits_.maxRooms) {
-    sendError(id, codes::kCapacityExceeded, "the practice service holds its maximum number of rooms", create.requestId);
+    sendError(id, codes::kCapacityExceeded, texts::kNoRoomSpace, create.requestId);
+    return;
+  }
+  if (connection.v2 && create.rulesetId != kDuel) {
+    sendError(id, codes::kProtocolError, texts::kDuelRoomsOnly, create.requestId);
     return;
   }
   std::string roomId = random_.roomCode();
@@ -208,23 +213,23 @@ void RoomService::onCreateRoom(ConnectionId id, Connection& connection, const Cr
 
 void RoomService::onJoinRoom(ConnectionId id, Connection& connection, const JoinRoomMessage& join) {
   if (connection.roomId) {
-    sendError(id, codes::kAlreadyInRoom, "this connection is already in a room", join.requestId);
+    sendError(id, codes::kAlreadyInRoom, texts::kAlreadyInRoom, join.requestId);
     return;
   }
   std::string roomId = join.roomId;
   for (auto& c : roomId) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   const auto it = rooms_.find(roomId);
   if (it == rooms_.end()) {
-    sendError(id, codes::kRoomNotFound, "no room has that id", join.requestId);
+    sendError(id, codes::kRoomNotFound, texts::kNoSuchRoom, join.requestId);
     return;
   }
   Room& room = *it->second;
   if (room.players().size() >= 2 || room.status() != RoomStatus::waiting) {
-    sendError(id, codes::kRoomFull, "the room already has two players", join.requestId);
+    sendError(id, codes::kRoomFull, texts::kRoomFull, join.requestId);
     return;
   }
   if (connection.v2 && room.rulesetId() != kDuel) {
-    sendError(id, codes::kProtocolError, "protocol v2 plays lumenfall-duel rooms only", join.requestId);
+    sendError(id, codes::kProtocolError, texts::kDuelRoomsOnly, join.requestId);
     return;
   }
   const std::int64_t before = room.roomEventSeq();

@@ -1,6 +1,7 @@
 // Protocol v2 on the same /ws: a connection whose hello asks for "2.0.0" shares rooms, seats and
 // resumption with the room protocol, but speaks v2's welcome, projections, events and command receipts.
 #include "server/protocol/error_codes.h"
+#include "server/protocol/error_texts.h"
 #include "server/rooms/room_service.h"
 #include "server/v2/v2_adapter.h"
 
@@ -32,6 +33,25 @@ void RoomService::receiveV2(ConnectionId id, Connection& connection, std::string
     sendError(id, read.rejection.code, read.rejection.message, read.rejection.requestId);
     return;
   }
+  // Protocol v2 has no chat, room event stream or room-protocol match commands: answering one would
+  // send this connection messages it cannot read. A ping still gets its pong, which only a client that
+  // pings itself ever sees.
+  const bool v2Message = std::holds_alternative<HelloMessage>(*read.message) ||
+                         std::holds_alternative<PingMessage>(*read.message) ||
+                         std::holds_alternative<CreateRoomMessage>(*read.message) ||
+                         std::holds_alternative<JoinRoomMessage>(*read.message) ||
+                         std::holds_alternative<SubmitDeckMessage>(*read.message) ||
+                         std::holds_alternative<SetReadyMessage>(*read.message);
+  if (!v2Message) {
+    const std::optional<std::string> requestId = std::visit(
+        [](const auto& m) -> std::optional<std::string> {
+          if constexpr (requires { m.requestId; }) return m.requestId;
+          return std::nullopt;
+        },
+        *read.message);
+    sendError(id, codes::kProtocolError, texts::kNotThisProtocol, requestId);
+    return;
+  }
   handle(id, connection, *read.message, now);
 }
 
@@ -51,7 +71,7 @@ void RoomService::sendV2MatchTo(ConnectionId id, Room& room, std::int64_t afterE
 
 void RoomService::onV2Command(ConnectionId id, Connection& connection, const Json& message) {
   if (!connection.greeted) {
-    sendError(id, codes::kHandshakeRequired, "send hello first", std::nullopt);
+    sendError(id, codes::kHandshakeRequired, texts::kHelloFirst, std::nullopt);
     return;
   }
   const auto command = message.find("command");
@@ -60,43 +80,41 @@ void RoomService::onV2Command(ConnectionId id, Connection& connection, const Jso
                           command->is_object() && command->contains("commandId") &&
                           isBoundedText((*command)["commandId"], 256);
   if (!wellFormed) {
-    sendError(id, codes::kProtocolError, "command needs protocolVersion 2.0.0 and a command with a commandId",
-              std::nullopt);
+    sendError(id, codes::kProtocolError, texts::kMalformedCommand, std::nullopt);
     return;
   }
   Room* room = seatedRoom(connection);
   RoomPlayer* player = seatedPlayer(connection);
   if (!room || !player) {
-    sendError(id, codes::kCommandRejected, "create or join a room first", std::nullopt);
+    sendError(id, codes::kCommandRejected, texts::kSeatFirst, std::nullopt);
     return;
   }
   const std::string commandId = (*command)["commandId"];
   if (!room->duel) {
-    send(id, v2::receiptMessage(commandId, 0, 0, false, false, "对局尚未开始。"));
+    send(id, v2::receiptMessage(commandId, 0, 0, false, false, std::string(texts::kMatchNotStarted)));
     return;
   }
   duel::PracticeDuel& match = *room->duel;
-  if (const auto seen = room->commands.find(commandId); seen != room->commands.end()) {
-    if (seen->second.playerId != player->id) {
-      sendError(id, codes::kIdempotencyConflict, "that command id belongs to another player", std::nullopt);
-      return;
-    }
-    // The command already ran: its answer is repeated, it is not run again.
-    const CommandRecord& record = seen->second;
-    send(id, v2::receiptMessage(commandId, record.appliedVersion, record.eventSeq, record.accepted, true,
-                                record.accepted ? std::nullopt : std::optional<std::string>(record.rejection)));
+  // Only this player's own executed commands make a repeat: another player may make the same id.
+  if (const auto seen = player->v2Commands.find(commandId); seen != player->v2Commands.end()) {
+    send(id,
+         v2::receiptMessage(commandId, seen->second.appliedVersion, seen->second.eventSeq, true, true, std::nullopt));
     return;
   }
   const std::int64_t afterSeq = match.eventSeq();
   const auto verdict = v2::applyCommand(match, *match.seatOf(player->id), *command);
-  room->commands.emplace(commandId, CommandRecord{player->id, command->dump(), match.stateVersion(), match.eventSeq(),
-                                                  verdict.accepted, verdict.rejection});
-  const Json receipt =
-      v2::receiptMessage(commandId, match.stateVersion(), match.eventSeq(), verdict.accepted, false,
-                         verdict.accepted ? std::nullopt : std::optional<std::string>(verdict.rejection));
+  if (!verdict.accepted) {
+    // A refusal is not that id's outcome: a choice is answered again under the same id, and the
+    // corrected answer must run.
+    send(id, v2::receiptMessage(commandId, match.stateVersion(), match.eventSeq(), false, false, verdict.rejection));
+    return;
+  }
+  player->v2Commands.emplace(commandId,
+                             CommandRecord{player->id, command->dump(), match.stateVersion(), match.eventSeq()});
+  const Json receipt = v2::receiptMessage(commandId, match.stateVersion(), match.eventSeq(), true, false, std::nullopt);
   // The events and the projection go first: a receipt raises the client's event position to its own,
   // so events arriving after it would read as duplicates.
-  if (verdict.accepted) publishMatch(*room, afterSeq);
+  publishMatch(*room, afterSeq);
   send(id, receipt);
 }
 

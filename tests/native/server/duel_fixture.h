@@ -72,9 +72,16 @@ struct DuelFixture {
     return u.uid;
   }
 
-  static void rune(PracticeDuel& duel, std::size_t seat, const char* slug, bool readied = true) {
-    duel.seats_[seat].runes.push_back(
-        {duel.newUid("r"), card(slug), std::max(0, rulesOf(*card(slug)).domain), readied});
+  static std::string rune(PracticeDuel& duel, std::size_t seat, const char* slug, bool readied = true) {
+    const std::string uid = duel.newUid("r");
+    duel.seats_[seat].runes.push_back({uid, card(slug), std::max(0, rulesOf(*card(slug)).domain), readied});
+    return uid;
+  }
+
+  // Energy, and power of one domain, already in a seat's pool from earlier in the turn.
+  static void pool(PracticeDuel& duel, std::size_t seat, std::int64_t energy, int domain, std::int64_t power) {
+    duel.seats_[seat].pool.energy = energy;
+    duel.seats_[seat].pool.power.at(static_cast<std::size_t>(domain)) = power;
   }
 
   static void gold(PracticeDuel& duel, std::size_t seat) { duel.seats_[seat].gold.push_back({duel.newUid("g"), true}); }

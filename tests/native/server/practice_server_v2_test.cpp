@@ -3,6 +3,10 @@
 // repeated command id answered by a duplicate receipt alone, and a resumed seat sent what it missed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+#include <thread>
+
 #include "tests/native/server/practice_server_harness.h"
 
 namespace lumenfall::server::testing {
@@ -100,6 +104,65 @@ class PracticeServerV2 : public ::testing::Test {
                     {"stateVersion", own["projection"]["stateVersion"]},
                     {"selectedObjectIds", Json::array()}};
     return {mover, Json{{"type", "command"}, {"protocolVersion", "2.0.0"}, {"command", command}}};
+  }
+
+  Json& projectionOf(const V2Seat& seat) { return &seat == &a ? projectionA : projectionB; }
+
+  // Sends one command record of `seat` and returns its receipt; when it ran, both seats' new projections
+  // are taken in.
+  Json command(V2Seat& seat, const Json& record) {
+    seat.ws->send({{"type", "command"}, {"protocolVersion", "2.0.0"}, {"command", record}});
+    const auto answered = seat.ws->until("command-receipt");
+    const Json receipt = answered.back();
+    if (receipt["accepted"] == true && receipt["duplicate"] == false) {
+      projectionOf(seat) = lastOfType(answered, "projection");
+      V2Seat& other = &seat == &a ? b : a;
+      projectionOf(other) = lastOfType(other.ws->until("projection"), "projection");
+    }
+    return receipt;
+  }
+
+  // Plays on from the start (both keep, then units first, a targeted play as soon as one is offered)
+  // until a seat has a target to choose; that seat, or nothing when the match never got there.
+  V2Seat* playUntilATargetIsToBeChosen() {
+    int n = 0;
+    for (int step = 0; step < 300; ++step) {
+      bool acted = false;
+      for (V2Seat* seat : {&a, &b}) {
+        const Json& view = projectionOf(*seat)["projection"];
+        const Json& choice = view["pendingChoice"];
+        const Json record = {{"commandId", "step-" + std::to_string(++n)}, {"stateVersion", view["stateVersion"]}};
+        if (choice["status"] == "pending" && choice["ownerPlayerId"] == seat->session["playerId"]) {
+          if (view["phase"] != "setup") return choice["kind"] == "select-objects" ? seat : nullptr;
+          Json keep = record;
+          keep.update({{"type", "mulligan"}, {"selectedObjectIds", Json::array()}});
+          acted = command(*seat, keep)["accepted"] == true;
+        } else if (view.contains("actionOptions")) {
+          const Json& options = view["actionOptions"];
+          Json next = record;
+          const auto& plays = options["plays"];
+          const auto targeted = std::find_if(plays.begin(), plays.end(),
+                                             [](const Json& play) { return play.contains("targetRequirements"); });
+          if (targeted != plays.end()) {
+            next.update({{"type", "play"}, {"cardObjectId", (*targeted)["cardObjectId"]}});
+          } else if (!plays.empty()) {
+            next.update({{"type", "play"}, {"cardObjectId", plays[0]["cardObjectId"]}});
+          } else if (options.value("canPass", false)) {
+            next["type"] = "pass";
+          } else if (options["canEndTurn"] == true) {
+            next["type"] = "end-turn";
+          } else {
+            continue;
+          }
+          const Json receipt = command(*seat, next);
+          EXPECT_EQ(receipt["accepted"], true) << next.dump() << " " << receipt.dump();
+          acted = receipt["accepted"] == true;
+        }
+        if (acted) break;
+      }
+      if (!acted) return nullptr;
+    }
+    return nullptr;
   }
 
   RunningServer server;
@@ -217,6 +280,236 @@ TEST_F(PracticeServerV2, AResumedSeatIsSentTheEventsAfterItsPosition) {
   for (std::int64_t seq = 2; seq <= last; ++seq) expected.push_back(seq);  // after position 1
   EXPECT_EQ(replayed, expected);
   EXPECT_EQ(messages.back()["projection"]["eventSeq"], last);
+}
+
+// Command ids of the desktop client are made from the clock, so two clients can make the same one.
+TEST_F(PracticeServerV2, TwoPlayersCommandsWithOneIdAreEachExecuted) {
+  startMatch();
+  const std::string sharedId = "desktop-v2-mulligan-1765000000000-1";
+  std::vector<Json> receipts;
+  for (int n = 0; n < 2; ++n) {
+    auto [mover, message] = mulligan(sharedId);
+    Json record = message["command"];
+    record["stateVersion"] = projectionOf(*mover)["projection"]["stateVersion"];
+    receipts.push_back(command(*mover, record));
+    EXPECT_EQ(indexOfType(mover->ws->drain(), "error"), -1) << "no idempotency conflict";
+  }
+  for (const auto& receipt : receipts) {
+    EXPECT_EQ(receipt["accepted"], true) << receipt.dump();
+    EXPECT_EQ(receipt["duplicate"], false) << receipt.dump();
+  }
+  EXPECT_GT(receipts[1]["stateVersion"].get<std::int64_t>(), receipts[0]["stateVersion"].get<std::int64_t>());
+  EXPECT_NE(projectionA["projection"]["phase"], "setup") << "both opening hands were kept";
+}
+
+// A choice is answered under one fixed id per choice and state: after a refused answer, the corrected
+// answer under that id must run, and only an executed answer is repeated instead of run again.
+TEST_F(PracticeServerV2, ARefusedAnswerLeavesItsIdFreeAndAnExecutedOneIsNotRunTwice) {
+  startMatch();
+  V2Seat* chooser = playUntilATargetIsToBeChosen();
+  ASSERT_NE(chooser, nullptr) << "the match never offered a target to choose";
+  const Json choice = projectionOf(*chooser)["projection"]["pendingChoice"];
+  ASSERT_TRUE(choice.contains("options")) << choice.dump();
+  const std::string commandId = "desktop-v2-choose-" + choice["choiceId"].get<std::string>() + "-" +
+                                std::to_string(choice["stateVersion"].get<std::int64_t>());
+  Json answer = {{"type", "choose"},
+                 {"commandId", commandId},
+                 {"stateVersion", choice["stateVersion"]},
+                 {"choiceId", choice["choiceId"]},
+                 {"answer", Json::array({{{"objectId", "not-an-option"}, {"zoneEntryId", 0}}})}};
+  const Json refused = command(*chooser, answer);
+  EXPECT_EQ(refused["accepted"], false) << refused.dump();
+  EXPECT_EQ(refused["duplicate"], false);
+  EXPECT_TRUE(refused["rejection"].is_string());
+
+  answer["answer"] = Json::array({choice["options"][0]["objectRef"]});
+  const Json executed = command(*chooser, answer);
+  EXPECT_EQ(executed["accepted"], true) << executed.dump();
+  EXPECT_EQ(executed["duplicate"], false) << "the refusal was not kept as this id's outcome";
+  EXPECT_GT(executed["stateVersion"].get<std::int64_t>(), refused["stateVersion"].get<std::int64_t>());
+  EXPECT_NE(projectionOf(*chooser)["projection"]["pendingChoice"].value("choiceId", ""), choice["choiceId"])
+      << "the answered choice is closed";
+
+  const Json repeated = command(*chooser, answer);
+  EXPECT_EQ(repeated["accepted"], true);
+  EXPECT_EQ(repeated["duplicate"], true);
+  EXPECT_EQ(repeated["stateVersion"], executed["stateVersion"]);
+  const auto after = chooser->ws->drain();
+  EXPECT_EQ(indexOfType(after, "projection"), -1) << "a repeat is not run again";
+  EXPECT_EQ(indexOfType(after, "event"), -1);
+}
+
+// A protocol v2 connection reads only v2's messages; anything else stops its client's table with an
+// unrecognised-packet error. The practice opponent's greeting and good-game chat are the room protocol's.
+TEST(PracticeServerV2Opponent, AV2PlayerBesideThePracticeOpponentIsSentOnlyV2Messages) {
+  const std::set<std::string> v2Types = {"welcome", "request-result",          "room",
+                                         "error",   "owner-deck-confirmation", "projection",
+                                         "event",   "command-receipt"};
+  PracticeServerOptions options = RunningServer::quietOptions();
+  options.rooms.opponent.enabled = true;
+  options.rooms.opponent.joinDelay = std::chrono::milliseconds(50);
+  options.rooms.opponent.thinkDelay = std::chrono::milliseconds(10);
+  RunningServer server(options);
+  auto ws = WsClient::open(server.port());
+  ASSERT_TRUE(ws);
+  std::vector<Json> received;
+  const auto take = [&](std::vector<Json> messages) {
+    received.insert(received.end(), messages.begin(), messages.end());
+    return messages;
+  };
+  ws->send(v2Hello());
+  take({ws->expect("welcome")});
+  ws->send({{"type", "create-room"}, {"requestId", "create-1"}, {"playerName", "甲"}, {"rulesetId", "lumenfall-duel"}});
+  const auto created = take(ws->until("request-result"));
+  const std::string self = lastOfType(created, "welcome")["session"]["playerId"];
+  ws->send({{"type", "submit-deck"},
+            {"requestId", "submit-1"},
+            {"expectedRoomVersion", lastOfType(created, "room")["room"]["roomVersion"]},
+            {"deck", starterDeckWire(0)}});
+  const auto submitted = take(ws->until("request-result"));
+  ws->send({{"type", "set-ready"},
+            {"requestId", "ready-1"},
+            {"expectedRoomVersion", lastOfType(submitted, "room")["room"]["roomVersion"]},
+            {"ready", true}});
+  take(ws->until("request-result"));
+
+  // The opponent joins, greets and plays; this player keeps its hand, passes and ends its turns, and
+  // concedes in its third turn.
+  std::int64_t actedAt = -1;
+  int commands = 0;
+  bool ended = false;
+  for (int reads = 0; reads < 2000 && !ended; ++reads) {
+    const auto message = ws->next();
+    ASSERT_TRUE(message) << "the match stalled";
+    received.push_back(*message);
+    if ((*message)["type"] == "room" && (*message)["room"]["status"] == "ended") ended = true;
+    if ((*message)["type"] != "projection") continue;
+    const Json& view = (*message)["projection"];
+    const std::int64_t version = view["stateVersion"];
+    if (version <= actedAt || view["phase"] == "ended") continue;
+    Json record = {{"commandId", "cmd-" + std::to_string(++commands)}, {"stateVersion", version}};
+    const Json& choice = view["pendingChoice"];
+    const Json options = view.value("actionOptions", Json::object());
+    if (view["phase"] == "setup" && choice["status"] == "pending" && choice["ownerPlayerId"] == self) {
+      record.update({{"type", "mulligan"}, {"selectedObjectIds", Json::array()}});
+    } else if (options.value("canPass", false)) {
+      record["type"] = "pass";
+    } else if (options.value("canEndTurn", false)) {
+      record["type"] = view["turnNumber"].get<std::int64_t>() >= 5 ? "concede" : "end-turn";
+    } else {
+      continue;
+    }
+    actedAt = version;
+    ws->send({{"type", "command"}, {"protocolVersion", "2.0.0"}, {"command", record}});
+  }
+  ASSERT_TRUE(ended) << "the match did not end";
+  // The opponent says good game on its next look at the room; give it a few.
+  for (int look = 0; look < 10; ++look) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    take(ws->drain());
+  }
+
+  bool metOpponent = false;
+  for (const auto& message : received) {
+    EXPECT_TRUE(v2Types.contains(message.value("type", ""))) << message.dump();
+    if (message["type"] == "room" && message["room"]["players"].size() == 2) metOpponent = true;
+    if (message["type"] == "command-receipt") {
+      EXPECT_EQ(message["accepted"], true) << message.dump();
+    }
+  }
+  EXPECT_TRUE(metOpponent);
+}
+
+// Room-protocol requests that v2 does not have are refused, never answered in the room protocol.
+TEST_F(PracticeServerV2, RoomProtocolRequestsOnAV2ConnectionAreRefusedWithAnError) {
+  a = connect();
+  request(a, {{"type", "create-room"}, {"playerName", "甲"}, {"rulesetId", "lumenfall-duel"}}, "create-1");
+  const std::vector<Json> requests = {
+      {{"type", "room-chat-send"}, {"requestId", "chat-1"}, {"messageId", "m-1"}, {"text", "你好"}},
+      {{"type", "room-chat-sync"}, {"requestId", "chat-2"}, {"afterChatSeq", 0}},
+      {{"type", "sync-events"}, {"requestId", "sync-1"}},
+      {{"type", "duel-command"},
+       {"requestId", "duel-1"},
+       {"commandId", "c-1"},
+       {"expectedVersion", 0},
+       {"command", {{"type", "pass"}}}},
+  };
+  for (const auto& message : requests) {
+    a.ws->send(message);
+    const auto answer = a.ws->drain();
+    ASSERT_EQ(answer.size(), 1u) << message.dump();
+    EXPECT_EQ(answer[0]["type"], "error");
+    EXPECT_EQ(answer[0]["code"], "protocol-error");
+    EXPECT_EQ(answer[0]["requestId"], message["requestId"]);
+  }
+  auto other = connect();
+  other.ws->send(
+      {{"type", "create-room"}, {"requestId", "create-2"}, {"playerName", "乙"}, {"rulesetId", "synthetic-demo"}});
+  const Json refused = other.ws->expect("error");
+  EXPECT_EQ(refused["code"], "protocol-error");
+  EXPECT_EQ(refused["requestId"], "create-2");
+}
+
+// A v2 client shows an error's message to its player as it stands; programs read the code.
+TEST_F(PracticeServerV2, ErrorsCarryTheirCodeAndAChineseSentenceSayingWhatToDo) {
+  a = connect();
+  struct Case {
+    const char* why;
+    Json message;
+    const char* code;
+  };
+  const std::vector<Case> beforeSeat = {
+      {"a room id nobody has",
+       {{"type", "join-room"}, {"requestId", "join-1"}, {"roomId", "ZZZZZZ"}, {"playerName", "甲"}},
+       "room-not-found"},
+      {"a command before taking a seat",
+       {{"type", "command"}, {"protocolVersion", "2.0.0"}, {"command", {{"type", "pass"}, {"commandId", "c-1"}}}},
+       "command-rejected"},
+      {"a second hello", v2Hello(), "protocol-error"},
+      {"a request with a field it does not have",
+       {{"type", "set-ready"}, {"requestId", "ready-1"}, {"expectedRoomVersion", 0}, {"ready", true}, {"extra", 1}},
+       "protocol-error"},
+  };
+  const auto check = [](const Case& c, const Json& error) {
+    EXPECT_EQ(error["code"], c.code) << c.why;
+    const std::string text = error.value("message", "");
+    EXPECT_TRUE(text.ends_with("。")) << c.why << ": " << text;
+    EXPECT_TRUE(!text.empty() && static_cast<unsigned char>(text.front()) >= 0x80) << c.why << ": " << text;
+  };
+  for (const auto& c : beforeSeat) {
+    a.ws->send(c.message);
+    check(c, a.ws->expect("error"));
+  }
+  a.ws->send({{"type", "join-room"}, {"requestId", "join-2"}, {"roomId", "ZZZZZZ"}, {"playerName", "甲"}});
+  EXPECT_EQ(a.ws->expect("error")["message"], "没有这个房间号的房间，请检查房间号。");
+
+  request(a, {{"type", "create-room"}, {"playerName", "甲"}, {"rulesetId", "lumenfall-duel"}}, "create-1");
+  const std::vector<Case> seated = {
+      {"ready without a deck",
+       {{"type", "set-ready"},
+        {"requestId", "ready-2"},
+        {"expectedRoomVersion", a.room["roomVersion"]},
+        {"ready", true}},
+       "command-rejected"},
+      {"an old room version",
+       {{"type", "submit-deck"}, {"requestId", "submit-1"}, {"expectedRoomVersion", 999}, {"deck", starterDeckWire(0)}},
+       "stale-version"},
+      {"a deck the duel cannot start with",
+       {{"type", "submit-deck"},
+        {"requestId", "submit-2"},
+        {"expectedRoomVersion", a.room["roomVersion"]},
+        {"deck", Json::object()}},
+       "invalid-deck"},
+      {"a second room",
+       {{"type", "create-room"}, {"requestId", "create-2"}, {"playerName", "甲"}, {"rulesetId", "lumenfall-duel"}},
+       "already-in-room"},
+  };
+  for (const auto& c : seated) {
+    a.ws->send(c.message);
+    const Json error = a.ws->expect("error");
+    check(c, error);
+    EXPECT_EQ(error["requestId"], c.message["requestId"]) << c.why;
+  }
 }
 
 }  // namespace

@@ -200,9 +200,9 @@ TEST(PracticeV2SelfPlay, AStaleOrUnofferedCommandIsRefusedAndChangesNothing) {
   const std::int64_t version = duel.stateVersion();
   const std::vector<std::pair<Json, std::string>> cases = {
       {{{"type", "end-turn"}, {"stateVersion", version + 1}}, "牌桌状态已更新，请重新选择。"},
-      {{{"type", "advance"}, {"stateVersion", version}}, "该操作当前不可用。"},
-      {{{"type", "play"}, {"cardObjectId", "nope"}, {"stateVersion", version}}, "该操作当前不可用。"},
-      {{{"type", "move"}, {"objectId", "nope"}, {"stateVersion", version}}, "命令格式无效。"},
+      {{{"type", "advance"}, {"stateVersion", version}}, "该操作当前不可用，请按牌桌上提供的操作重试。"},
+      {{{"type", "play"}, {"cardObjectId", "nope"}, {"stateVersion", version}}, "该操作当前不可用，请按牌桌上提供的操作重试。"},
+      {{{"type", "move"}, {"objectId", "nope"}, {"stateVersion", version}}, "命令格式无效，请更新客户端后重试。"},
   };
   for (const auto& [command, rejection] : cases) {
     const auto verdict = server::v2::applyCommand(duel, 0, command);
@@ -230,8 +230,8 @@ TEST(PracticeV2SelfPlay, RunesFillThePoolInTheMainPhaseBeforeAnyPlay) {
   EXPECT_EQ(duel.seat(0).pool.energy, 1);
   EXPECT_FALSE(duel.seat(0).runes[0].readied);
   // An exhausted rune gives no more energy; the other seat cannot touch runes on this turn.
-  EXPECT_EQ(send(0, "rune-energy", first).rejection, "该操作当前不可用。");
-  EXPECT_EQ(send(1, "rune-energy", second).rejection, "该操作当前不可用。");
+  EXPECT_EQ(send(0, "rune-energy", first).rejection, "该操作当前不可用，请按牌桌上提供的操作重试。");
+  EXPECT_EQ(send(1, "rune-energy", second).rejection, "该操作当前不可用，请按牌桌上提供的操作重试。");
   EXPECT_EQ(send(0, "rune-power", second, 3).rejection, "牌桌状态已更新，请重新选择。");
   EXPECT_TRUE(send(0, "rune-power", second).accepted);
   std::int64_t power = 0;
