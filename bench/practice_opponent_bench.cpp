@@ -107,10 +107,11 @@ void report(const char* against, int matches, double goal, const Series& s) {
               matches, s.wins, s.losses, s.draws, s.stalls, s.seconds);
   std::printf("  win rate: %.1f %% (goal: at least %.0f %%) %s\n", rate, goal, rate >= goal ? "met" : "NOT MET");
   if (s.wins > 0) {
-    std::printf("  its wins: %d reaching the victory score, %d leading at the turn limit; average %.1f turns, "
-                "average score %.1f:%.1f\n",
-                s.winsOnPoints, s.winsAtTurnLimit, static_cast<double>(s.winTurns) / s.wins,
-                static_cast<double>(s.winPoints) / s.wins, static_cast<double>(s.lossPoints) / s.wins);
+    std::printf(
+        "  its wins: %d reaching the victory score, %d leading at the turn limit; average %.1f turns, "
+        "average score %.1f:%.1f\n",
+        s.winsOnPoints, s.winsAtTurnLimit, static_cast<double>(s.winTurns) / s.wins,
+        static_cast<double>(s.winPoints) / s.wins, static_cast<double>(s.lossPoints) / s.wins);
   }
 }
 

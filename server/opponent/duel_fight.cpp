@@ -79,7 +79,8 @@ std::vector<bool> bestKills(int damage, const std::vector<Fighter>& targets) {
   if (n > kExhaustiveTargets) {
     std::vector<std::size_t> order(n);
     std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return targets[a].health < targets[b].health; });
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return targets[a].health < targets[b].health; });
     int left = spare;
     for (std::size_t i : order) {
       if (targets[i].health - 1 <= left) {

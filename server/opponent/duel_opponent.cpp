@@ -3,7 +3,6 @@
 #include "server/opponent/duel_opponent.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "server/catalog/starter_decks.h"
 
@@ -155,8 +154,7 @@ std::optional<DuelCommand> chooseDuelCommand(const PracticeDuel& match, std::siz
   const auto deadline = Clock::now() + settings.budget;
   const bool limited = settings.budget.count() > 0;
   // A playout runs until the seat's own turn has begun `rolloutTurns` times, its held fields scored.
-  const int untilTurn =
-      match.turnNumber() + 2 * settings.rolloutTurns - (match.turnPlayer() == seat ? 1 : 2);
+  const int untilTurn = match.turnNumber() + 2 * settings.rolloutTurns - (match.turnPlayer() == seat ? 1 : 2);
   std::vector<double> total(candidates.size(), 0.0);
   std::vector<bool> refused(candidates.size(), false);
   int rounds = 0;
@@ -207,6 +205,12 @@ std::optional<DuelCommand> chooseDuelCommand(const PracticeDuel& match, std::siz
       ++rounds;
     }
     if (!complete) break;
+    // Every candidate ending the same in the first round: more guesses would not tell them apart either.
+    const auto scored = std::find_if(scores.begin(), scores.end(), [](const auto& score) { return score.has_value(); });
+    if (round == 0 && scored != scores.end() &&
+        std::all_of(scores.begin(), scores.end(), [&](const auto& score) { return !score || *score == **scored; })) {
+      break;
+    }
   }
   std::optional<std::size_t> best;
   double bestScore = 0;

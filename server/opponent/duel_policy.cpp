@@ -59,6 +59,14 @@ std::optional<int> showdownLocation(const PracticeDuel& match) {
   return std::nullopt;
 }
 
+std::vector<const Unit*> readiedAtBase(const PracticeDuel& match, std::size_t seat) {
+  std::vector<const Unit*> out;
+  for (const auto& unit : match.units()) {
+    if (unit.controller == seat && unit.readied && unit.location == duel::baseOf(seat)) out.push_back(&unit);
+  }
+  return out;
+}
+
 // What a spell or ability does to one target, as the fight at the target's battlefield would feel it.
 struct Effect {
   SpellEffect kind = SpellEffect::none;
@@ -117,7 +125,7 @@ double targetScore(const PracticeDuel& match, std::size_t seat, const duel::Play
     if (friendly) return kNotWorthIt;
     if (inFight) return fightGain(match, seat, *fight, target, *effect);
     if (effect->amount < remainingHealth(match, *aimed)) return 0.1 * effect->amount;
-    return unitValue(match, *aimed) + (duel::isBattlefield(aimed->location) ? 3.0 : 0.0);
+    return unitValue(match, *aimed);
   }
   if (effect->kind == SpellEffect::pump) {
     if (!friendly || !inFight) return kNotWorthIt;
@@ -208,14 +216,6 @@ const Offer* bestDevelopment(const PracticeDuel& match, std::size_t seat, const 
   return best;
 }
 
-std::vector<const Unit*> readiedAtBase(const PracticeDuel& match, std::size_t seat) {
-  std::vector<const Unit*> out;
-  for (const auto& unit : match.units()) {
-    if (unit.controller == seat && unit.readied && unit.location == duel::baseOf(seat)) out.push_back(&unit);
-  }
-  return out;
-}
-
 // The smallest group of readied base units, strongest first, that wins the fight at `location`.
 std::optional<std::vector<std::string>> winningAttack(const PracticeDuel& match, std::size_t seat, int location,
                                                       std::vector<const Unit*> ready) {
@@ -287,7 +287,9 @@ std::optional<DuelCommand> plannedMove(const PracticeDuel& match, std::size_t se
 }
 
 std::optional<DuelCommand> mainCommand(const PracticeDuel& match, std::size_t seat, const std::vector<Offer>& offers) {
-  if (const Offer* removal = bestAimedPlay(match, seat, offers, 2.5)) return playOf(match, *removal);
+  // Outside a fight a spell is spent only on a unit of three might or more; a smaller one is left to
+  // combat, where it dies anyway.
+  if (const Offer* removal = bestAimedPlay(match, seat, offers, 4.5)) return playOf(match, *removal);
   if (const Offer* card = bestDevelopment(match, seat, offers)) return playOf(match, *card);
   if (auto move = plannedMove(match, seat)) return move;
   return windowed(match, ActionKind::endTurn);
@@ -411,7 +413,8 @@ std::optional<DuelCommand> paymentStep(const PracticeDuel& match, std::size_t se
     // Gold is good for nothing else; a recycled rune is gone for several turns, a readied one also takes
     // its energy along.
     const Offer* step = enabledOffer(offers, ActionKind::goldPower);
-    if (!step) step = pick(ActionKind::runePower, [&](const duel::Rune& rune) { return inDomain(rune) && !rune.readied; });
+    if (!step)
+      step = pick(ActionKind::runePower, [&](const duel::Rune& rune) { return inDomain(rune) && !rune.readied; });
     if (!step) step = pick(ActionKind::runePower, inDomain);
     if (step) return resourceStep(*step);
   }

@@ -37,10 +37,16 @@ TEST(PracticeOpponentDecisions, CombatDamageKillsWhatItCanBeforeHurtingTheRest) 
   };
   const Case cases[] = {
       // Five damage cannot kill the serpent; spent on it first, nothing would die.
-      {"two small kills beat hurting a large unit", {"slag-brute"}, {"brine-serpent", "starlit-duelist", "starlit-duelist"}, {1, 2}},
+      {"two small kills beat hurting a large unit",
+       {"slag-brute"},
+       {"brine-serpent", "starlit-duelist", "starlit-duelist"},
+       {1, 2}},
       {"enough for everything kills everything", {"slag-brute", "cinder-pup"}, {"brine-serpent", "cinder-pup"}, {0, 1}},
       // Cheapest kills first would take the pup and the apprentice; the hauler is worth more than the apprentice.
-      {"the kills worth most within the damage", {"slag-brute"}, {"cinder-pup", "quarry-hauler", "forge-apprentice"}, {0, 1}},
+      {"the kills worth most within the damage",
+       {"slag-brute"},
+       {"cinder-pup", "quarry-hauler", "forge-apprentice"},
+       {0, 1}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -64,7 +70,8 @@ TEST(PracticeOpponentDecisions, CombatDamageKillsWhatItCanBeforeHurtingTheRest) 
     // The defenders' own blow may need splitting too; the rest is the engine's.
     if (duel.pendingChoice()) ASSERT_TRUE(duel.apply(1, *opponent::chooseDuelCommand(duel, 1, quickSearch(), 1)).ok);
     for (std::size_t i = 0; i < defenders.size(); ++i) {
-      EXPECT_EQ(duel.unit(defenders[i]) == nullptr, c.killed.count(i) == 1) << "defender " << i << " " << c.defenders[i];
+      EXPECT_EQ(duel.unit(defenders[i]) == nullptr, c.killed.count(i) == 1)
+          << "defender " << i << " " << c.defenders[i];
     }
   }
 }
@@ -80,11 +87,17 @@ TEST(PracticeOpponentDecisions, ACostIsPaidWithoutRecyclingARuneItDidNotNeed) {
   const Case cases[] = {
       // Energy 5 and one storm power: five runes exhausted, then a spent storm rune recycled; the crown rune
       // gives no storm power and is kept.
-      {"power from a spent rune of the domain", "tempest-roc",
-       {"crown-rune", "storm-rune", "storm-rune", "storm-rune", "storm-rune", "storm-rune"}, false, 5},
+      {"power from a spent rune of the domain",
+       "tempest-roc",
+       {"crown-rune", "storm-rune", "storm-rune", "storm-rune", "storm-rune", "storm-rune"},
+       false,
+       5},
       // With a gold token the power costs no rune at all.
-      {"power from gold before a rune", "tempest-roc",
-       {"crown-rune", "storm-rune", "storm-rune", "storm-rune", "storm-rune", "storm-rune"}, true, 6},
+      {"power from gold before a rune",
+       "tempest-roc",
+       {"crown-rune", "storm-rune", "storm-rune", "storm-rune", "storm-rune", "storm-rune"},
+       true,
+       6},
       {"energy alone recycles nothing", "sparkstrike", {"crown-rune", "spark-rune"}, false, 2},
   };
   for (const auto& c : cases) {

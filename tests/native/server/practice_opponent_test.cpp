@@ -117,7 +117,8 @@ TEST(PracticeOpponent, NothingHiddenFromItsSeatChangesItsChoice) {
        }},
       {"other deck: flare-burst",
        [](rules::PracticeDuel& duel, std::size_t me) { DuelFixture::swapDeck(duel, 1 - me, "flare-burst"); }},
-      {"other deck reversed", [](rules::PracticeDuel& duel, std::size_t me) { DuelFixture::reverseDeck(duel, 1 - me); }},
+      {"other deck reversed",
+       [](rules::PracticeDuel& duel, std::size_t me) { DuelFixture::reverseDeck(duel, 1 - me); }},
       {"own deck reversed", [](rules::PracticeDuel& duel, std::size_t me) { DuelFixture::reverseDeck(duel, me); }},
   };
   int handsChanged = 0;
