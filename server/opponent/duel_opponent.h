@@ -15,8 +15,8 @@
 namespace lumenfall::server::opponent {
 
 struct SearchSettings {
-  int samplesPerCandidate = 6;  // guessed copies each candidate is played out in, at most
-  int rolloutTurns = 1;         // the seat's own turns a playout runs into before the position is scored
+  int samplesPerCandidate = 4;  // guessed copies each candidate is played out in, at most
+  int rolloutTurns = 2;         // the seat's own turns a playout runs into before the position is scored
   int rolloutSteps = 300;       // commands a playout takes at most
   // The search stops after this long and decides from what it has; zero means no limit (tests).
   std::chrono::milliseconds budget{120};
