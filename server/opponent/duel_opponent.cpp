@@ -3,7 +3,6 @@
 #include "server/opponent/duel_opponent.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "server/catalog/starter_decks.h"
 
@@ -27,33 +26,11 @@ DuelCommand windowed(const PracticeDuel& match, ActionKind kind) {
   return command;
 }
 
-// Combat damage: every target gets the one point it must, then each in turn what it needs to die, and
-// whatever is left goes to the last.
-DuelCommand allocation(const duel::PendingChoice& choice) {
-  DuelCommand command;
-  command.kind = ActionKind::assignDamage;
-  command.choiceId = choice.choiceId;
-  std::int64_t left = choice.budget - static_cast<std::int64_t>(choice.targets.size());
-  for (const auto& [uid, need] : choice.targets) {
-    const std::int64_t extra = std::clamp<std::int64_t>(need - 1, 0, std::max<std::int64_t>(left, 0));
-    left -= extra;
-    command.assignments.emplace_back(uid, 1 + extra);
-  }
-  if (left > 0 && !command.assignments.empty()) command.assignments.back().second += left;
-  return command;
-}
-
 DuelCommand answer(const duel::PendingChoice& choice, const std::string& optionId) {
   DuelCommand command;
   command.kind = ActionKind::answerChoice;
   command.choiceId = choice.choiceId;
   command.answers.push_back({choice.promptId, {optionId}});
-  return command;
-}
-
-DuelCommand keepHand() {
-  DuelCommand command;
-  command.kind = ActionKind::mulligan;
   return command;
 }
 
@@ -78,125 +55,54 @@ std::uint64_t mix(std::uint64_t value) {
   return value ^ (value >> 31);
 }
 
+// Who acts next, read from the engine's turn state instead of building both seats' offers.
 std::optional<std::size_t> actor(const PracticeDuel& match) {
-  for (std::size_t seat = 0; seat < 2; ++seat) {
-    for (const auto& offer : match.offersFor(seat)) {
-      if (offer.enabled) return seat;
-    }
-  }
-  return std::nullopt;
+  if (match.ended()) return std::nullopt;
+  if (match.inSetup()) return match.mulliganOwner();
+  return match.priorityPlayer();
 }
 
 }  // namespace
 
 std::vector<DuelCommand> candidateCommands(const PracticeDuel& match, std::size_t seat) {
   std::vector<DuelCommand> out;
+  const auto add = [&](DuelCommand command) {
+    const bool known = std::any_of(out.begin(), out.end(), [&](const DuelCommand& seen) {
+      return seen.kind == command.kind && seen.uid == command.uid && seen.destination == command.destination &&
+             seen.uids == command.uids && seen.answers == command.answers;
+    });
+    if (!known) out.push_back(std::move(command));
+  };
+  // The quick judgement's own pick leads, so that it wins every tie.
+  const auto judged = policyCommand(match, seat);
+  if (judged && !isPaymentKind(judged->kind)) add(*judged);
   for (const Offer& offer : match.offersFor(seat)) {
     if (!offer.enabled || isPaymentKind(offer.kind)) continue;
     switch (offer.kind) {
       case ActionKind::mulligan:
-        out.push_back(keepHand());
+      case ActionKind::assignDamage:
+        // The quick judgement's split and opening hand are all there is to say.
         break;
       case ActionKind::answerChoice:
-        for (const auto& option : match.pendingChoice()->options)
-          out.push_back(answer(*match.pendingChoice(), option.id));
-        break;
-      case ActionKind::assignDamage:
-        out.push_back(allocation(*match.pendingChoice()));
+        // A look at the top card is known only in the real deck, never in a guessed copy.
+        if (match.pendingChoice()->intent) {
+          for (const auto& option : match.pendingChoice()->options) add(answer(*match.pendingChoice(), option.id));
+        }
         break;
       case ActionKind::standardMove:
         for (const auto& destination : offer.destinations) {
-          out.push_back(move(match, destination.location, destination.units));
+          add(move(match, destination.location, destination.units));
           if (destination.units.size() > 1) {
-            for (const auto& uid : destination.units) out.push_back(move(match, destination.location, {uid}));
+            for (const auto& uid : destination.units) add(move(match, destination.location, {uid}));
           }
         }
         break;
       default:
-        out.push_back(fromOffer(match, offer));
+        add(fromOffer(match, offer));
         break;
     }
   }
   return out;
-}
-
-std::optional<DuelCommand> paymentStep(const PracticeDuel& match, std::size_t seat) {
-  const auto& payment = match.pendingPayment();
-  if (!payment || payment->payer != seat) return std::nullopt;
-  const auto offers = match.offersFor(seat);
-  const auto enabled = [&](ActionKind kind) -> const Offer* {
-    for (const auto& offer : offers) {
-      if (offer.kind == kind && offer.enabled) return &offer;
-    }
-    return nullptr;
-  };
-  const auto step = [&](const Offer& offer) {
-    DuelCommand command;
-    command.kind = offer.kind;
-    command.uid = offer.uid;
-    if (offer.kind == ActionKind::payPending) command.paymentId = offer.uid;
-    return command;
-  };
-  if (const Offer* pay = enabled(ActionKind::payPending)) return step(*pay);
-  // Energy first while it is short, so that recycling a rune for power never takes one energy needed.
-  const auto& pool = match.seat(seat).pool;
-  const ActionKind order[] = {pool.energy < payment->energy ? ActionKind::runeEnergy : ActionKind::runePower,
-                              ActionKind::goldPower, ActionKind::runePower, ActionKind::runeEnergy};
-  for (ActionKind kind : order) {
-    if (const Offer* offer = enabled(kind)) return step(*offer);
-  }
-  return std::nullopt;
-}
-
-std::optional<DuelCommand> quickCommand(const PracticeDuel& match, std::size_t seat, std::mt19937_64& random) {
-  if (auto pay = paymentStep(match, seat)) return pay;
-  const auto offers = match.offersFor(seat);
-  std::vector<const Offer*> plays;
-  const Offer* moveOffer = nullptr;
-  std::optional<ActionKind> last;
-  for (const auto& offer : offers) {
-    if (!offer.enabled) continue;
-    switch (offer.kind) {
-      case ActionKind::mulligan:
-        return keepHand();
-      case ActionKind::answerChoice: {
-        const auto& options = match.pendingChoice()->options;
-        return answer(*match.pendingChoice(), options[random() % options.size()].id);
-      }
-      case ActionKind::assignDamage:
-        return allocation(*match.pendingChoice());
-      case ActionKind::playCard:
-      case ActionKind::activateAbility:
-        plays.push_back(&offer);
-        break;
-      case ActionKind::standardMove:
-        moveOffer = &offer;
-        break;
-      case ActionKind::endTurn:
-      case ActionKind::passFocus:
-      case ActionKind::passPriority:
-        last = offer.kind;
-        break;
-      default:
-        break;
-    }
-  }
-  const bool main = last == ActionKind::endTurn;
-  if (!plays.empty() && random() % 100 < (main ? 85u : 30u)) {
-    return fromOffer(match, *plays[random() % plays.size()]);
-  }
-  if (moveOffer && random() % 100 < 60) {
-    std::vector<const duel::MoveDestination*> fields;
-    for (const auto& destination : moveOffer->destinations) {
-      if (duel::isBattlefield(destination.location)) fields.push_back(&destination);
-    }
-    if (!fields.empty()) {
-      const auto& field = *fields[random() % fields.size()];
-      return move(match, field.location, field.units);
-    }
-  }
-  if (last) return windowed(match, *last);
-  return std::nullopt;
 }
 
 double scorePosition(const PracticeDuel& match, std::size_t seat) {
@@ -247,6 +153,8 @@ std::optional<DuelCommand> chooseDuelCommand(const PracticeDuel& match, std::siz
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + settings.budget;
   const bool limited = settings.budget.count() > 0;
+  // A playout runs until the seat's own turn has begun `rolloutTurns` times, its held fields scored.
+  const int untilTurn = match.turnNumber() + 2 * settings.rolloutTurns - (match.turnPlayer() == seat ? 1 : 2);
   std::vector<double> total(candidates.size(), 0.0);
   std::vector<bool> refused(candidates.size(), false);
   int rounds = 0;
@@ -268,8 +176,6 @@ std::optional<DuelCommand> chooseDuelCommand(const PracticeDuel& match, std::siz
         refused[i] = true;
         continue;
       }
-      std::mt19937_64 random(mix(sampleSeed + i));
-      const int untilTurn = line.turnNumber() + settings.rolloutTurns;
       bool cut = false;
       for (int step = 0; step < settings.rolloutSteps && !line.ended() && line.turnNumber() <= untilTurn; ++step) {
         // A playout left unfinished at the deadline counts for nothing.
@@ -279,7 +185,7 @@ std::optional<DuelCommand> chooseDuelCommand(const PracticeDuel& match, std::siz
         }
         const auto who = actor(line);
         if (!who) break;
-        const auto next = quickCommand(line, *who, random);
+        const auto next = policyCommand(line, *who);
         if (!next || !line.apply(*who, *next).ok) break;
       }
       if (cut) {
@@ -299,6 +205,12 @@ std::optional<DuelCommand> chooseDuelCommand(const PracticeDuel& match, std::siz
       ++rounds;
     }
     if (!complete) break;
+    // Every candidate ending the same in the first round: more guesses would not tell them apart either.
+    const auto scored = std::find_if(scores.begin(), scores.end(), [](const auto& score) { return score.has_value(); });
+    if (round == 0 && scored != scores.end() &&
+        std::all_of(scores.begin(), scores.end(), [&](const auto& score) { return !score || *score == **scored; })) {
+      break;
+    }
   }
   std::optional<std::size_t> best;
   double bestScore = 0;
@@ -310,7 +222,7 @@ std::optional<DuelCommand> chooseDuelCommand(const PracticeDuel& match, std::siz
     }
   }
   if (best) return candidates[*best];
-  // Nothing was played out in time: the first offer, which puts plays before moving and passing.
+  // Nothing was played out in time: the quick judgement, which leads the candidates.
   return candidates.front();
 }
 

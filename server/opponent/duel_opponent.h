@@ -1,7 +1,8 @@
 #pragma once
 // How the practice opponent picks its next command in a duel. It reads only what its seat may see: its
 // own offers and cards, and the public table. To look ahead it plays each candidate out in a few copies
-// of the match in which everything it cannot see is guessed, and keeps the candidate that fared best.
+// of the match in which everything it cannot see is guessed, both seats playing by the quick judgement of
+// duel_policy.h, and keeps the candidate that fared best.
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -9,12 +10,13 @@
 #include <vector>
 
 #include "server/duel/practice_duel.h"
+#include "server/opponent/duel_policy.h"
 
 namespace lumenfall::server::opponent {
 
 struct SearchSettings {
-  int samplesPerCandidate = 6;  // guessed copies each candidate is played out in, at most
-  int rolloutTurns = 2;         // turns a playout runs before the position is scored
+  int samplesPerCandidate = 4;  // guessed copies each candidate is played out in, at most
+  int rolloutTurns = 2;         // the seat's own turns a playout runs into before the position is scored
   int rolloutSteps = 300;       // commands a playout takes at most
   // The search stops after this long and decides from what it has; zero means no limit (tests).
   std::chrono::milliseconds budget{120};
@@ -25,17 +27,10 @@ struct SearchReport {
   std::size_t playouts = 0;
 };
 
-// The concrete commands the seat's enabled offers allow, in the offers' order. Payment offers are not
-// listed: a payment is paid by `paymentStep`.
+// The concrete commands worth weighing: the quick judgement's pick first, then what the seat's enabled
+// offers allow, in the offers' order. Payment offers are not listed: a payment is paid by `paymentStep`;
+// an opening hand, a damage split and a look at the top card are left to the quick judgement alone.
 std::vector<duel::DuelCommand> candidateCommands(const duel::PracticeDuel& match, std::size_t seat);
-
-// The next step of a payment the seat owes: pay once the pool covers it, otherwise take the energy or
-// power still missing. None when the seat owes nothing.
-std::optional<duel::DuelCommand> paymentStep(const duel::PracticeDuel& match, std::size_t seat);
-
-// A quick, somewhat sensible command for either seat, used inside playouts. None when the seat cannot act.
-std::optional<duel::DuelCommand> quickCommand(const duel::PracticeDuel& match, std::size_t seat,
-                                              std::mt19937_64& random);
 
 // How good the position is for `seat`: decisive at the end, otherwise points, board and cards.
 double scorePosition(const duel::PracticeDuel& match, std::size_t seat);

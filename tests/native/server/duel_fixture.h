@@ -1,6 +1,7 @@
 #pragma once
 // Small positions of the practice duel for rule tests: a match past its mulligans with empty hands,
 // boards and rune areas, to which each case adds only the cards it needs.
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
@@ -134,6 +135,16 @@ struct DuelFixture {
   // Changes what a hand card is without changing its uid: a difference only its owner can see.
   static void swapHandCard(PracticeDuel& duel, std::size_t seat, std::size_t index, const char* slug) {
     duel.seats_[seat].hand.at(index).card = card(slug);
+  }
+
+  // Changes every card of a deck, keeping the uids: nobody can see it.
+  static void swapDeck(PracticeDuel& duel, std::size_t seat, const char* slug) {
+    for (auto& c : duel.seats_[seat].deck) c.card = card(slug);
+  }
+
+  // Turns a deck's order upside down: nobody can see it.
+  static void reverseDeck(PracticeDuel& duel, std::size_t seat) {
+    std::reverse(duel.seats_[seat].deck.begin(), duel.seats_[seat].deck.end());
   }
 };
 

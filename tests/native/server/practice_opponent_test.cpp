@@ -91,19 +91,47 @@ std::vector<rules::PracticeDuel> positionsWithChoices() {
   return out;
 }
 
-TEST(PracticeOpponent, ACardChangedInTheOtherHandDoesNotChangeItsChoice) {
+// Everything the seat cannot see: the other hand, the other deck, and the order of both decks.
+TEST(PracticeOpponent, NothingHiddenFromItsSeatChangesItsChoice) {
   const auto positions = positionsWithChoices();
   ASSERT_GE(positions.size(), 3u);
+  struct Change {
+    const char* name;
+    void (*apply)(rules::PracticeDuel&, std::size_t me);
+  };
+  const Change changes[] = {
+      {"other hand: rockslide",
+       [](rules::PracticeDuel& duel, std::size_t me) {
+         for (std::size_t i = 0; i < duel.seat(1 - me).hand.size(); ++i)
+           DuelFixture::swapHandCard(duel, 1 - me, i, "rockslide");
+       }},
+      {"other hand: sparkstrike",
+       [](rules::PracticeDuel& duel, std::size_t me) {
+         for (std::size_t i = 0; i < duel.seat(1 - me).hand.size(); ++i)
+           DuelFixture::swapHandCard(duel, 1 - me, i, "sparkstrike");
+       }},
+      {"other hand: ember-drake",
+       [](rules::PracticeDuel& duel, std::size_t me) {
+         for (std::size_t i = 0; i < duel.seat(1 - me).hand.size(); ++i)
+           DuelFixture::swapHandCard(duel, 1 - me, i, "ember-drake");
+       }},
+      {"other deck: flare-burst",
+       [](rules::PracticeDuel& duel, std::size_t me) { DuelFixture::swapDeck(duel, 1 - me, "flare-burst"); }},
+      {"other deck reversed",
+       [](rules::PracticeDuel& duel, std::size_t me) { DuelFixture::reverseDeck(duel, 1 - me); }},
+      {"own deck reversed", [](rules::PracticeDuel& duel, std::size_t me) { DuelFixture::reverseDeck(duel, me); }},
+  };
   int handsChanged = 0;
   for (std::size_t p = 0; p < positions.size(); ++p) {
     SCOPED_TRACE(p);
     const rules::PracticeDuel& original = positions[p];
     const std::size_t me = *actorOf(original);
     const std::size_t other = 1 - me;
-    for (const char* slug : {"rockslide", "sparkstrike", "ember-drake"}) {
+    for (const auto& change : changes) {
+      SCOPED_TRACE(change.name);
       rules::PracticeDuel changed = original;
+      change.apply(changed, me);
       for (std::size_t i = 0; i < changed.seat(other).hand.size(); ++i) {
-        DuelFixture::swapHandCard(changed, other, i, slug);
         if (changed.seat(other).hand[i].card != original.seat(other).hand[i].card) ++handsChanged;
       }
       // What the opponent imagines is the same copy whatever the hidden cards are...
@@ -115,11 +143,15 @@ TEST(PracticeOpponent, ACardChangedInTheOtherHandDoesNotChangeItsChoice) {
       }
       for (std::size_t i = 0; i < a.seat(me).deck.size(); ++i)
         EXPECT_EQ(a.seat(me).deck[i].uid, b.seat(me).deck[i].uid);
-      // ...and so is what it decides.
+      // ...and so is what it decides, and what its quick judgement picks without looking ahead.
       const auto first = opponent::chooseDuelCommand(original, me, quickSearch(3), 5);
       const auto second = opponent::chooseDuelCommand(changed, me, quickSearch(3), 5);
       ASSERT_TRUE(first && second);
-      EXPECT_EQ(describe(*first), describe(*second)) << slug;
+      EXPECT_EQ(describe(*first), describe(*second));
+      const auto judged = opponent::policyCommand(original, me);
+      const auto judgedChanged = opponent::policyCommand(changed, me);
+      ASSERT_TRUE(judged && judgedChanged);
+      EXPECT_EQ(describe(*judged), describe(*judgedChanged));
     }
   }
   EXPECT_GT(handsChanged, 0);
