@@ -390,7 +390,7 @@ test('two players play a protocol v2 match to its end, keep it as a replay and e
         // stored seat is resumed on that connection.
         await guest.page.getByRole('button', { name: '房间连接' }).click();
         const lobby = guest.page.getByRole('region', { name: '协议 v2 房间' });
-        await lobby.getByRole('textbox', { name: 'V2 服务地址' }).fill(address);
+        await lobby.getByRole('textbox', { name: 'V2 服务地址' }).fill(practice.base);
         await lobby.getByRole('button', { name: '连接', exact: true }).click();
         await guest.page.getByRole('button', { name: '返回对局' }).click();
         await panel(guest.page).waitFor();
