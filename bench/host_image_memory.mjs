@@ -19,7 +19,7 @@ import { WebKitDriver } from '../tests/e2e/support/host-webdriver.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const binary = path.resolve(process.env.LUMENFALL_DESKTOP ?? path.join(root, 'build/bin/lumenfall-desktop'));
-const readers = 100;
+const readers = Number(process.env.LUMENFALL_BENCH_READERS ?? 100);
 const fileBytes = 16 * 1024 * 1024;
 const goalMiB = 100;
 const imageId = 'BENCH-LARGE';
@@ -114,7 +114,6 @@ try {
     env: { XDG_DATA_HOME: dataHome, WEBKIT_DISABLE_DMABUF_RENDERER: process.env.WEBKIT_DISABLE_DMABUF_RENDERER ?? '1' },
   });
   session = await driver.newSession(binary, ['--automation']);
-  await session.command('POST', '/timeouts', { script: 600000 });
   await session.waitFor(`return document.body && document.body.textContent.includes('Lumenfall');`, [], {
     timeoutMs: 60000,
   });
@@ -140,8 +139,9 @@ try {
   }, 5);
 
   const started = Date.now();
-  const answers = await session.executeAwaiting(
-    `const [count, id, side] = args;
+  // Started in one script and collected by polling: the run can take longer than one WebDriver request may.
+  await session.execute(
+    `const [count, id, side] = arguments;
     const load = (copy) => new Promise((done) => {
       const img = new Image();
       img.onload = () => done(img.naturalWidth === side && img.naturalHeight === side);
@@ -149,9 +149,13 @@ try {
       // Distinct addresses, so that every load is its own request to the host.
       img.src = 'lmimg://localhost/' + id + '?copy=' + copy;
     });
-    return Promise.all(Array.from({ length: count }, (_, copy) => load(copy)));`,
+    window.__benchLoads = null;
+    Promise.all(Array.from({ length: count }, (_, copy) => load(copy))).then((answers) => {
+      window.__benchLoads = answers;
+    });`,
     [readers, imageId, 2360],
   );
+  const answers = await session.waitFor('return window.__benchLoads;', [], { timeoutMs: 1800000 });
   const seconds = (Date.now() - started) / 1000;
   clearInterval(sampler);
   const peak = Math.max(sampled, statusField(pid, 'VmHWM'));
