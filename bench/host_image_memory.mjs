@@ -6,7 +6,8 @@
 //
 //   node bench/host_image_memory.mjs        (uses $DISPLAY, or starts its own xvfb-run -a)
 //
-// LUMENFALL_DESKTOP names the host binary (default build/bin/lumenfall-desktop).
+// LUMENFALL_DESKTOP names the host binary (default build/bin/lumenfall-desktop); LUMENFALL_BENCH_READERS the
+// number of loads (default 100).
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
