@@ -6,7 +6,7 @@
 # A file may include its own folder and the folders below it, never one above or beside it. The browser
 # glue (client/platform/web, client/web), the test fakes and the inspect tool sit on top of the client and
 # may include any client layer but app. The practice service never includes the client (it must stay an
-# independent peer), and the host only the shared build setting and the result type.
+# independent peer), and the host only the shared image rules (origin and id) and the result type.
 #
 # Inside the application layer every folder is one feature (room_protocol, protocol_v2, decks, replays,
 # settings, profile, diagnostics) and includes only itself; shell, the composition root that wires the
@@ -30,7 +30,7 @@ allowed_for() {  # allowed_for PATH -> space-separated folders under client/ thi
     client/app/*) echo "core ui platform cards duel room v2 app" ;;
     client/web/*) echo "core ui platform cards duel room v2 app" ;;
     client/inspect/*) echo "core ui platform cards duel room v2 inspect" ;;
-    host/*) echo "core/allowed_image_origin.h core/result.h" ;;
+    host/*) echo "core/allowed_image_origin.h core/image_id.h core/result.h" ;;
     server/*) echo "" ;;
     *) echo "*" ;;
   esac

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "client/cards/card_image_address.h"
+#include "client/core/image_id.h"
 
 namespace lumenfall::cards {
 namespace {
@@ -37,7 +38,7 @@ std::vector<PrefetchItem> prefetchItemsFromCatalog(const std::vector<CatalogCard
   if (cards == nullptr) return items;
   std::set<std::string> seen;
   for (const CatalogCard& card : *cards) {
-    if (!card.imageUrl || !isAllowedImageSource(*card.imageUrl) || !isClientImageId(card.id)) continue;
+    if (!card.imageUrl || !isAllowedImageSource(*card.imageUrl) || !core::isValidImageId(card.id)) continue;
     if (!seen.insert(card.id).second) continue;
     items.push_back({card.id, *card.imageUrl});
   }

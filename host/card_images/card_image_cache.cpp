@@ -133,8 +133,19 @@ CacheDirectory CardImageCache::cardImagesDir() const {
 
 LoadStart CardImageCache::startLoad(const fs::path& directory, const std::string& id,
                                     const std::optional<std::string>& source) const {
-  std::unique_lock idLock(imageLock(id));
+  return loadLocked(std::unique_lock(imageLock(id)), directory, id, source);
+}
 
+std::optional<LoadStart> CardImageCache::startLoadWithoutWaiting(const fs::path& directory, const std::string& id,
+                                                                 const std::optional<std::string>& source,
+                                                                 std::function<void()> whenFree) const {
+  ImageLock& lock = imageLock(id);
+  if (!lock.lockOrNotify(std::move(whenFree))) return std::nullopt;
+  return loadLocked(std::unique_lock(lock, std::adopt_lock), directory, id, source);
+}
+
+LoadStart CardImageCache::loadLocked(std::unique_lock<ImageLock> idLock, const fs::path& directory,
+                                     const std::string& id, const std::optional<std::string>& source) const {
   if (const auto cached = findCachedImage(directory, id)) {
     if (auto file = openCachedFile(cached->path)) return LoadedImage{std::move(*file), cached->kind.mediaType};
   }
@@ -153,7 +164,10 @@ LoadStart CardImageCache::startLoad(const fs::path& directory, const std::string
 
 ImageLoad CardImageCache::loadCardImage(const fs::path& directory, const std::string& id,
                                         const std::optional<std::string>& source) const {
-  LoadStart started = startLoad(directory, id, source);
+  return finishLoad(startLoad(directory, id, source));
+}
+
+ImageLoad finishLoad(LoadStart started) {
   if (auto* image = std::get_if<ImageToStore>(&started)) return storeImage(std::move(*image));
   if (auto* loaded = std::get_if<LoadedImage>(&started)) return std::move(*loaded);
   return loadFailure(std::move(std::get<1>(started)));

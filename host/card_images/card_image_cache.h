@@ -55,6 +55,9 @@ using LoadStart = std::variant<LoadedImage, std::string, ImageToStore>;
 // image, or "cannot create cache: ..." / "cannot store image: ..." when no other writer stored it first.
 ImageLoad storeImage(ImageToStore image);
 
+// The outcome of a started load: a stored image, the loaded one, or the error text.
+ImageLoad finishLoad(LoadStart started);
+
 // storeImage for several images at once, outcomes in the same order: every file is written before the
 // first is flushed, so the disk work of all of them runs together.
 std::vector<ImageLoad> storeImages(std::vector<ImageToStore> images);
@@ -79,7 +82,17 @@ class CardImageCache {
   LoadStart startLoad(const std::filesystem::path& directory, const std::string& id,
                       const std::optional<std::string>& source) const;
 
+  // startLoad for a caller that must not wait: while other work holds the id (a download, a store),
+  // answers nothing and keeps `whenFree` to run once, on the thread that ends that work, so the caller
+  // can ask again then.
+  std::optional<LoadStart> startLoadWithoutWaiting(const std::filesystem::path& directory, const std::string& id,
+                                                   const std::optional<std::string>& source,
+                                                   std::function<void()> whenFree) const;
+
  private:
+  LoadStart loadLocked(std::unique_lock<ImageLock> idLock, const std::filesystem::path& directory,
+                       const std::string& id, const std::optional<std::string>& source) const;
+
   DataDirectorySource applicationData_;
   DownloadPolicy policy_;
 };

@@ -3,7 +3,7 @@
 #include <memory>
 #include <set>
 
-#include "host/card_images/image_id.h"
+#include "client/core/image_id.h"
 #include "host/card_images/prefetch_batch.h"
 #include "host/card_images/utf8.h"
 
@@ -19,7 +19,7 @@ std::optional<std::string> listedId(const fs::directory_entry& entry) {
   if (dot == std::string::npos) return std::nullopt;
   if (!imageKindOfExtension(std::string_view(name).substr(dot + 1))) return std::nullopt;
   std::string stem = name.substr(0, dot);
-  if (!isValidImageId(stem)) return std::nullopt;
+  if (!lumenfall::core::isValidImageId(stem)) return std::nullopt;
   return stem;
 }
 

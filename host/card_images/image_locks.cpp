@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <utility>
 
 namespace lumenfall::host::card_images {
 
@@ -11,12 +12,26 @@ void ImageLock::lock() {
   held_ = true;
 }
 
+bool ImageLock::lockOrNotify(std::function<void()> whenReleased) {
+  std::lock_guard guard(mutex_);
+  if (!held_) {
+    held_ = true;
+    return true;
+  }
+  notifyOnRelease_.push_back(std::move(whenReleased));
+  return false;
+}
+
 void ImageLock::unlock() {
+  std::vector<std::function<void()>> notify;
   {
     std::lock_guard guard(mutex_);
     held_ = false;
+    notify.swap(notifyOnRelease_);
   }
   released_.notify_one();
+  // Outside the lock: each one asks for the lock again, and may get it before this returns.
+  for (auto& released : notify) released();
 }
 
 ImageLock& imageLock(const std::string& id) {

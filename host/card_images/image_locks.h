@@ -2,8 +2,10 @@
 #pragma once
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace lumenfall::host::card_images {
 
@@ -15,10 +17,16 @@ class ImageLock {
   void lock();
   void unlock();
 
+  // Takes the lock when it is free and answers true. Otherwise keeps `whenReleased` and answers false:
+  // it runs once, on the thread that releases the lock next, after the release. A caller that must not
+  // block (a request on the shared worker pool) waits this way without holding its thread.
+  bool lockOrNotify(std::function<void()> whenReleased);
+
  private:
   std::mutex mutex_;
   std::condition_variable released_;
   bool held_ = false;
+  std::vector<std::function<void()>> notifyOnRelease_;
 };
 
 // The lock of one image id; entries live until the process ends, so the reference stays valid.

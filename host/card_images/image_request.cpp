@@ -1,6 +1,10 @@
 #include "host/card_images/image_request.h"
 
-#include "host/card_images/image_id.h"
+#include <filesystem>
+#include <utility>
+#include <variant>
+
+#include "client/core/image_id.h"
 #include "host/card_images/utf8.h"
 
 namespace lumenfall::host::card_images {
@@ -70,22 +74,52 @@ std::optional<std::string> decodeImageAddressPart(std::string_view text) {
   return decoded;
 }
 
-ImageResponse answerImageRequest(const CardImageCache& cache, std::string_view uri) {
+namespace {
+
+struct CheckedRequest {
+  std::string id;
+  std::optional<std::string> source;
+  std::filesystem::path directory;
+};
+
+// The request with its id checked and the cache directory found, or the answer that refuses it.
+std::variant<CheckedRequest, ImageResponse> checkRequest(const CardImageCache& cache, std::string_view uri) {
   const SplitAddress address = splitAddress(uri);
   std::string_view path = address.path.empty() ? std::string_view("/") : address.path;
   while (path.starts_with('/')) path.remove_prefix(1);
-  const auto id = decodeImageAddressPart(path);
+  auto id = decodeImageAddressPart(path);
   if (!id) return textAnswer(400, "bad image request");
-  const std::optional<std::string> source = sourceOf(address.query);
-  if (!isValidImageId(*id)) return textAnswer(400, "bad printing id");
+  std::optional<std::string> source = sourceOf(address.query);
+  if (!lumenfall::core::isValidImageId(*id)) return textAnswer(400, "bad printing id");
 
   const CacheDirectory directory = cache.cardImagesDir();
   if (!directory.ok()) return textAnswer(500, directory.error());
+  return CheckedRequest{std::move(*id), std::move(source), *directory};
+}
 
-  auto loaded = cache.loadCardImage(*directory, *id, source);
-  if (!loaded.ok()) return textAnswer(source ? 502 : 404, loaded.error());
+ImageResponse loadedAnswer(ImageLoad loaded, bool sourceGiven) {
+  if (!loaded.ok()) return textAnswer(sourceGiven ? 502 : 404, loaded.error());
   auto& image = *loaded;
   return {200, std::string(image.mediaType), std::move(image.body)};
+}
+
+}  // namespace
+
+ImageResponse answerImageRequest(const CardImageCache& cache, std::string_view uri) {
+  auto checked = checkRequest(cache, uri);
+  if (auto* refused = std::get_if<ImageResponse>(&checked)) return std::move(*refused);
+  const auto& request = std::get<CheckedRequest>(checked);
+  return loadedAnswer(cache.loadCardImage(request.directory, request.id, request.source), request.source.has_value());
+}
+
+std::optional<ImageResponse> answerImageRequestWithoutWaiting(const CardImageCache& cache, std::string_view uri,
+                                                              std::function<void()> whenFree) {
+  auto checked = checkRequest(cache, uri);
+  if (auto* refused = std::get_if<ImageResponse>(&checked)) return std::move(*refused);
+  const auto& request = std::get<CheckedRequest>(checked);
+  auto started = cache.startLoadWithoutWaiting(request.directory, request.id, request.source, std::move(whenFree));
+  if (!started) return std::nullopt;
+  return loadedAnswer(finishLoad(std::move(*started)), request.source.has_value());
 }
 
 }  // namespace lumenfall::host::card_images

@@ -1,6 +1,7 @@
 // Answers one request of the `lmimg` image scheme.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,7 +28,14 @@ struct ImageResponse {
 // fails.
 std::optional<std::string> decodeImageAddressPart(std::string_view text);
 
-// Runs on its own thread per request; may block on disk or network.
+// Answers on the calling thread; may block on disk or network, and waits while other work holds the
+// image.
 ImageResponse answerImageRequest(const CardImageCache& cache, std::string_view uri);
+
+// answerImageRequest that never waits for other work on the same image: while a download or store of
+// the image is in progress it answers nothing and keeps `whenFree`, which runs once, on the thread that
+// ends that work, for the caller to ask again.
+std::optional<ImageResponse> answerImageRequestWithoutWaiting(const CardImageCache& cache, std::string_view uri,
+                                                              std::function<void()> whenFree);
 
 }  // namespace lumenfall::host::card_images

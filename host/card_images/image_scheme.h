@@ -7,8 +7,8 @@
 
 namespace lumenfall::host::card_images {
 
-// Queues each request with its responder on `workers`, where `answerImageRequest` answers it; the
-// handler itself returns at once. `cache` must outlive the pool's shutdown.
+// Queues each request with its responder through `queueImageRequest`; the handler itself returns at
+// once. `cache` must outlive the pool's shutdown.
 platform::SchemeHandler imageSchemeHandler(const CardImageCache& cache, WorkerPool& workers);
 
 }  // namespace lumenfall::host::card_images

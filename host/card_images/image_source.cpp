@@ -2,28 +2,25 @@
 
 #include <curl/curl.h>
 
-#include <algorithm>
+#include <charconv>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "client/core/allowed_image_origin.h"
+
 namespace lumenfall::host::card_images {
 namespace {
 
-struct UrlParts {
+// Owns the texts an AddressOrigin points into.
+struct ParsedAddress {
   std::string scheme;
   std::string host;
-  std::string port;
+  std::uint16_t port = 0;
   bool hasCredentials = false;
-};
 
-// Host names compare without regard to ASCII letter case, as the web view's URL parser lower-cases them:
-// both sides must take the same addresses for the image origin.
-std::string lowerAscii(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-  return text;
-}
+  lumenfall::core::AddressOrigin origin() const { return {scheme, host, port, hasCredentials}; }
+};
 
 std::optional<std::string> part(CURLU* url, CURLUPart which, unsigned flags) {
   char* text = nullptr;
@@ -33,34 +30,34 @@ std::optional<std::string> part(CURLU* url, CURLUPart which, unsigned flags) {
   return value;
 }
 
-std::optional<UrlParts> parseAbsolute(std::string_view address) {
+std::optional<ParsedAddress> parseAbsolute(std::string_view address) {
+  // libcurl reads the address as a C string: one with a NUL inside would be read cut short.
+  if (address.find('\0') != std::string_view::npos) return std::nullopt;
   std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), &curl_url_cleanup);
   if (!url) return std::nullopt;
   // Without a scheme libcurl would guess one; only absolute addresses are sources.
   if (curl_url_set(url.get(), CURLUPART_URL, std::string(address).c_str(), 0) != CURLUE_OK) return std::nullopt;
-  UrlParts parts;
   auto scheme = part(url.get(), CURLUPART_SCHEME, 0);
   auto host = part(url.get(), CURLUPART_HOST, 0);
-  auto port = part(url.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
+  const auto port = part(url.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
   if (!scheme || !host || !port) return std::nullopt;
-  parts.scheme = lowerAscii(*scheme);
-  parts.host = lowerAscii(*host);
-  parts.port = *port;
+  ParsedAddress parsed{std::move(*scheme), std::move(*host)};
+  const auto [end, error] = std::from_chars(port->data(), port->data() + port->size(), parsed.port);
+  if (error != std::errc() || end != port->data() + port->size()) return std::nullopt;
   const auto user = part(url.get(), CURLUPART_USER, 0);
   const auto password = part(url.get(), CURLUPART_PASSWORD, 0);
-  parts.hasCredentials = (user && !user->empty()) || (password && !password->empty());
-  return parts;
+  parsed.hasCredentials = (user && !user->empty()) || (password && !password->empty());
+  return parsed;
 }
 
 }  // namespace
 
 bool isAllowedImageSource(std::string_view source, std::string_view allowedOrigin) {
-  if (source.empty()) return false;
   const auto allowed = parseAbsolute(allowedOrigin);
-  const auto parts = parseAbsolute(source);
-  if (!allowed || !parts) return false;
-  return parts->scheme == "https" && !parts->hasCredentials && parts->host == allowed->host &&
-         parts->port == allowed->port;
+  if (!allowed) return false;
+  const auto parsed = parseAbsolute(source);
+  return lumenfall::core::isAllowedImageSource(source, parsed ? std::optional(parsed->origin()) : std::nullopt,
+                                               allowed->origin());
 }
 
 }  // namespace lumenfall::host::card_images

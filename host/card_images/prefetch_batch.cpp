@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/card_images/image_id.h"
+#include "client/core/image_id.h"
 
 namespace lumenfall::host::card_images {
 namespace {
@@ -133,7 +133,7 @@ void work(const CardImageCache& cache, PrefetchControl& control, const ProgressE
   while (!control.cancelled) {
     auto item = takeItem(batch);
     if (!item) return;
-    if (!isValidImageId(item->id)) {
+    if (!lumenfall::core::isValidImageId(item->id)) {
       count(false);
       continue;
     }
@@ -151,7 +151,7 @@ void runBatch(const CardImageCache& cache, PrefetchControl& control, const Progr
   Batch batch;
   batch.total = items.size();
   for (PrefetchItem& item : items) {
-    if (isValidImageId(item.id) && findCachedImage(directory, item.id)) {
+    if (lumenfall::core::isValidImageId(item.id) && findCachedImage(directory, item.id)) {
       ++batch.cached;
     } else {
       batch.queue.push_back(std::move(item));

@@ -1,5 +1,6 @@
 // GTK 3 + WebKitGTK 4.1 backend of the web host.
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <random>
 
@@ -8,6 +9,7 @@
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
+#include "host/platform/answer_turns.h"
 #include "host/platform/web_host.h"
 #include "host/platform/webkit_bridge_script.h"
 
@@ -17,6 +19,9 @@ namespace {
 constexpr const char* kMessageHandler = "lumenfallBridge";
 // The web process normally confirms within milliseconds; a hung one must not keep the host alive.
 constexpr guint kQuitGraceMilliseconds = 1000;
+// How many bytes of scheme answers the web view reads at once (see AnswerTurns): two of the largest
+// card images, so the host holds a few tens of MiB for answers in flight however many are open.
+constexpr std::uint64_t kAnswerBudgetBytes = std::uint64_t{32} * 1024 * 1024;
 
 void invokeOnUiLoop(std::function<void()> work) {
   g_main_context_invoke_full(
@@ -58,8 +63,34 @@ std::pair<GInputStream*, gint64> bodyStream(SchemeResponse& answer) {
   return {stream, static_cast<gint64>(body->size())};
 }
 
+// UI thread only; never destroyed, as answers may still end while the process exits.
+AnswerTurns& answerTurns() {
+  static auto* turns = new AnswerTurns(kAnswerBudgetBytes);
+  return *turns;
+}
+
+std::uint64_t bodySize(const SchemeResponse& answer) {
+  if (const auto* file = std::get_if<FileBody>(&answer.body)) return file->size();
+  const auto& bytes = std::get<std::shared_ptr<const std::string>>(answer.body);
+  return bytes ? bytes->size() : 0;
+}
+
+// The web view lets go of a body's stream once it has read it to the end, or given up on it; the stream
+// is then finalised, inside the web view's own code, so the turn is handed on from the loop.
+void onBodyStreamFinalized(gpointer size, GObject* /*stream*/) {
+  g_idle_add(
+      [](gpointer bytes) -> gboolean {
+        answerTurns().end(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(bytes)));
+        return G_SOURCE_REMOVE;
+      },
+      size);
+}
+
 void finishSchemeRequest(WebKitURISchemeRequest* request, SchemeResponse& answer) {
+  const std::uint64_t size = bodySize(answer);
   const auto [stream, length] = bodyStream(answer);
+  g_object_weak_ref(G_OBJECT(stream), onBodyStreamFinalized,
+                    reinterpret_cast<gpointer>(static_cast<std::uintptr_t>(size)));
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
   webkit_uri_scheme_response_set_status(response, static_cast<guint>(answer.status),
                                         soup_status_get_phrase(static_cast<guint>(answer.status)));
@@ -91,8 +122,10 @@ class SchemeResponder::Sink {
     WebKitURISchemeRequest* request = request_;
     // Shared: the queued work must be copyable, and an open file body is not.
     invokeOnUiLoop([request, response = std::make_shared<SchemeResponse>(std::move(response))] {
-      finishSchemeRequest(request, *response);
-      g_object_unref(request);
+      answerTurns().take(bodySize(*response), [request, response] {
+        finishSchemeRequest(request, *response);
+        g_object_unref(request);
+      });
     });
   }
 

@@ -7,23 +7,6 @@
 namespace lumenfall::cards {
 namespace {
 
-TEST(CardImageAddressTest, ClientIdPattern) {
-  const std::pair<std::string, bool> cases[] = {
-      {"a", true},
-      {"LF1-001_a.b", true},
-      {"a..b", true},  // the host refuses it; the client pattern lets it through
-      {std::string(128, 'x'), true},
-      {std::string(129, 'x'), false},
-      {"", false},
-      {"-a", false},
-      {"a.", false},
-      {"a/b", false},
-      {"a b", false},
-      {"卡", false},
-  };
-  for (const auto& [id, valid] : cases) EXPECT_EQ(isClientImageId(id), valid) << id;
-}
-
 TEST(CardImageAddressTest, AllowedSourcesAreOnTheImageOriginOnly) {
   const std::pair<std::string_view, bool> cases[] = {
       {"https://images.lumenfall.cn/cards/a.png?v=2", true},
@@ -48,7 +31,14 @@ TEST(CardImageAddressTest, UsesTheCacheSchemeOnlyWhenEveryConditionHolds) {
   EXPECT_EQ(cardImageAddress(&bridge, "lf1-001", fallback, source),
             "lmimg://localhost/lf1-001?src=https%3A%2F%2Fimages.lumenfall.cn%2Fa%20b%2Bc%26d%3De.png");
   EXPECT_EQ(cardImageAddress(nullptr, "lf1-001", fallback, source), fallback);
-  EXPECT_EQ(cardImageAddress(&bridge, "bad id", fallback, source), fallback);
+  // Ids the host refuses are never put into an address: they load from the fallback.
+  const std::string refusedIds[] = {"bad id", "a..b", "..", "a/b", std::string(129, 'x')};
+  for (const std::string& id : refusedIds) {
+    EXPECT_EQ(cardImageAddress(&bridge, id, fallback, source), fallback) << id;
+  }
+  EXPECT_EQ(
+      cardImageAddress(&bridge, std::string(128, 'x'), fallback, source),
+      "lmimg://localhost/" + std::string(128, 'x') + "?src=https%3A%2F%2Fimages.lumenfall.cn%2Fa%20b%2Bc%26d%3De.png");
   EXPECT_EQ(cardImageAddress(&bridge, "lf1-001", fallback, std::nullopt), fallback);
   EXPECT_EQ(cardImageAddress(&bridge, "lf1-001", std::nullopt, "https://elsewhere.example/a.png"), std::nullopt);
 }

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "host/card_images/image_id.h"
 #include "host/card_images/image_kind.h"
 #include "host/card_images/image_request.h"
 #include "host/card_images/image_source.h"
@@ -12,33 +11,6 @@ namespace lumenfall::host::card_images {
 namespace {
 
 namespace images = lumenfall::testing::images;
-
-struct IdCase {
-  std::string id;
-  bool valid;
-};
-
-TEST(CardImageId, FollowsTheFourRules) {
-  const IdCase cases[] = {
-      {"LF01-001", true},
-      {"a", true},
-      {"a.b_c-d9", true},
-      {std::string(128, 'x'), true},
-      {std::string(129, 'x'), false},
-      {"", false},
-      {"-LF01", false},
-      {"LF01.", false},
-      {"LF..01", false},
-      {"LF/01", false},
-      {"LF 01", false},
-      {"_a", false},
-      {"a_", false},
-      {"日本", false},
-      {"..", false},
-      {"a.b.c", true},
-  };
-  for (const IdCase& c : cases) EXPECT_EQ(isValidImageId(c.id), c.valid) << c.id;
-}
 
 struct KindCase {
   std::string name;
