@@ -201,7 +201,8 @@ TEST(PracticeV2SelfPlay, AStaleOrUnofferedCommandIsRefusedAndChangesNothing) {
   const std::vector<std::pair<Json, std::string>> cases = {
       {{{"type", "end-turn"}, {"stateVersion", version + 1}}, "牌桌状态已更新，请重新选择。"},
       {{{"type", "advance"}, {"stateVersion", version}}, "该操作当前不可用，请按牌桌上提供的操作重试。"},
-      {{{"type", "play"}, {"cardObjectId", "nope"}, {"stateVersion", version}}, "该操作当前不可用，请按牌桌上提供的操作重试。"},
+      {{{"type", "play"}, {"cardObjectId", "nope"}, {"stateVersion", version}},
+       "该操作当前不可用，请按牌桌上提供的操作重试。"},
       {{{"type", "move"}, {"objectId", "nope"}, {"stateVersion", version}}, "命令格式无效，请更新客户端后重试。"},
   };
   for (const auto& [command, rejection] : cases) {
