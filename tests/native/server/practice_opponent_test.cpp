@@ -326,9 +326,14 @@ TEST_F(PracticeOpponentRoom, APlayerReadyAloneGetsTheOpponentAfterTheDelayInEver
     EXPECT_EQ(room["players"][1]["ready"], true);
     EXPECT_EQ(room["players"][1]["deckSubmitted"], true);
     EXPECT_EQ(room["status"], "playing");
+    // Room chat belongs to the room protocol: a protocol v2 player is never sent the greeting.
     const auto chat = chatTexts(creator);
-    ASSERT_FALSE(chat.empty());
-    EXPECT_EQ(chat.front().rfind("练习对手:你好", 0), 0u) << chat.front();
+    if (protocolVersion == "2.0.0") {
+      EXPECT_TRUE(chat.empty());
+    } else {
+      ASSERT_FALSE(chat.empty());
+      EXPECT_EQ(chat.front().rfind("练习对手:你好", 0), 0u) << chat.front();
+    }
     const bool roomDuel = ruleset == "lumenfall-duel" && protocolVersion != "2.0.0";
     EXPECT_FALSE(creator.last(roomDuel ? "duel-projection" : "projection").is_null());
   }
