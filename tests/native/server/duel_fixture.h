@@ -55,7 +55,7 @@ struct DuelFixture {
   }
 
   static std::string give(PracticeDuel& duel, std::size_t seat, const char* slug) {
-    const std::string uid = duel.newUid("t");
+    std::string uid = duel.newUid("t");
     duel.seats_[seat].hand.push_back({uid, card(slug)});
     return uid;
   }
@@ -74,7 +74,7 @@ struct DuelFixture {
   }
 
   static std::string rune(PracticeDuel& duel, std::size_t seat, const char* slug, bool readied = true) {
-    const std::string uid = duel.newUid("r");
+    std::string uid = duel.newUid("r");
     duel.seats_[seat].runes.push_back({uid, card(slug), std::max(0, rulesOf(*card(slug)).domain), readied});
     return uid;
   }

@@ -312,7 +312,7 @@ TEST_F(PracticeOpponentRoom, APlayerReadyAloneGetsTheOpponentAfterTheDelayInEver
                                                                   {"lumenfall-duel", "0.2.1"},
                                                                   {"lumenfall-duel", "2.0.0"}};
   for (const auto& [ruleset, protocolVersion] : cases) {
-    SCOPED_TRACE(ruleset + " over " + protocolVersion);
+    SCOPED_TRACE(std::string(ruleset).append(" over ").append(protocolVersion));
     Client creator = readyAlone(ruleset, protocolVersion);
     service.tick(now);
     now += kDelay - std::chrono::milliseconds(1);
