@@ -7,7 +7,7 @@
 namespace lumenfall::cards {
 namespace {
 
-// The parts the origin rule compares; `url` must outlive the answer, which points into it.
+// What the origin rule compares, read from the address; `url` must outlive the answer, which points into it.
 core::AddressOrigin addressOrigin(const core::Url& url) {
   return {url.scheme, url.host ? std::string_view(*url.host) : std::string_view(),
           url.port.value_or(core::defaultPort(url.scheme).value_or(0)), url.includesCredentials()};
